@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 namespace qz {
 
