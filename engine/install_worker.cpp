@@ -11,6 +11,7 @@
 #include "engine/database_kinds.h"
 #include "engine/database_sync.h"
 #include "engine/member_extraction.h"
+#include "engine/member_inflate.h"
 #include "platform/base/text.h"
 #include "platform/host/file_system.h"
 #include "platform/win/runtime.h"
@@ -52,8 +53,19 @@ void ReportEntryFailure(const EntryWriteResult& result, std::u16string_view dest
   }
 }
 
-void InstallEntry(const PayloadEntry& entry, std::u16string_view destination, const DllUnregistration& unregisterDll) {
-  EntryWriteResult result = WriteEntryFile(entry, destination, unregisterDll);
+// What the walk keeps from entry to entry: the decompressor of the direct
+// writes and its buffer.
+struct WalkContext {
+  MemberInflater inflater;
+  MemberBuffer buffer;
+};
+
+void InstallEntry(const PayloadEntry& entry, std::u16string_view destination, const DllUnregistration& unregisterDll,
+                  WalkContext& walk) {
+  std::span<const unsigned char> inflated;
+  const bool direct = walk.inflater.Inflate(entry, walk.buffer);
+  if (direct) inflated = walk.buffer.Bytes();
+  EntryWriteResult result = WriteInstalledEntry(entry, destination, direct ? &inflated : nullptr, unregisterDll);
   if (result.kind == EntryWriteKind::written && entry.readOnly == 1) win::SetReadOnly(destination, true);
   ReportEntryFailure(result, destination);
 }
@@ -84,7 +96,8 @@ void ReplaceWithEntry(const PayloadEntry& entry, std::u16string_view destination
   }
 }
 
-void HandleEntry(const PayloadEntry& entry, InstallState& state, const InstallCollaborators& collaborators) {
+void HandleEntry(const PayloadEntry& entry, InstallState& state, const InstallCollaborators& collaborators,
+                 WalkContext& walk) {
   const std::u16string relativePath = WidenEntryPath(entry.path);
   const std::u16string destination = JoinInstallPath(state.targetDirectory, relativePath);
   if (IsArchitectureSensitive(relativePath) &&
@@ -97,7 +110,7 @@ void HandleEntry(const PayloadEntry& entry, InstallState& state, const InstallCo
   if (merging)
     ReplaceWithEntry(entry, destination);
   else
-    InstallEntry(entry, destination, collaborators.unregisterDll);
+    InstallEntry(entry, destination, collaborators.unregisterDll, walk);
 }
 
 }  // namespace
@@ -111,7 +124,9 @@ void RunInstallWorker(const PayloadCatalogue& catalogue, InstallState& state,
                       const InstallCollaborators& collaborators) {
   try {
     state.SetStatusText(u"");
-    for (uint32_t position = 0; position < catalogue.count; ++position) HandleEntry(catalogue.At(position), state, collaborators);
+    WalkContext walk;
+    for (uint32_t position = 0; position < catalogue.count; ++position)
+      HandleEntry(catalogue.At(position), state, collaborators, walk);
     state.SetInstallDone(true);
   } catch (const std::bad_alloc&) {
     win::ExitOutOfMemory();

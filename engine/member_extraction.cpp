@@ -31,18 +31,44 @@ win::File OpenForWriting(std::u16string_view path, const DllUnregistration& unre
   return OpenFileForWriting(path);
 }
 
-EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
-                                const DllUnregistration& unregisterDll) {
-  win::File file = OpenForWriting(destination, unregisterDll);
-  if (!file) return {EntryWriteKind::openFailed, {}};
-  std::span<const unsigned char> bytes = StoredBytes(entry);
+namespace {
+
+// Writes the bytes to the open destination and closes it.
+EntryWriteResult WriteAndClose(win::File& file, std::span<const unsigned char> bytes) {
   if (file.Write(bytes.data(), bytes.size()) != bytes.size()) return {EntryWriteKind::writeFailed, {}};
   // A close that fails loses the bytes as surely as a failed write.
   if (!file.Close()) return {EntryWriteKind::writeFailed, {}};
+  return {};
+}
+
+// The stored bytes into the open destination, then a gzip member
+// decompressed in place.
+EntryWriteResult WriteStoredMember(win::File& file, const PayloadEntry& entry, std::u16string_view destination) {
+  EntryWriteResult result = WriteAndClose(file, StoredBytes(entry));
+  if (result.kind != EntryWriteKind::written) return result;
   if (entry.compressedSize != 0) {
     if (auto error = GunzipInPlace(destination)) return {EntryWriteKind::decompressionFailed, std::move(*error)};
   }
   return {};
+}
+
+}  // namespace
+
+EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
+                                const DllUnregistration& unregisterDll) {
+  win::File file = OpenForWriting(destination, unregisterDll);
+  if (!file) return {EntryWriteKind::openFailed, {}};
+  return WriteStoredMember(file, entry, destination);
+}
+
+EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_view destination,
+                                     const std::span<const unsigned char>* installedBytes,
+                                     const DllUnregistration& unregisterDll) {
+  win::File file = OpenForWriting(destination, unregisterDll);
+  if (!file) return {EntryWriteKind::openFailed, {}};
+  if (entry.compressedSize == 0) return WriteAndClose(file, StoredBytes(entry));
+  if (installedBytes) return WriteAndClose(file, *installedBytes);
+  return WriteStoredMember(file, entry, destination);
 }
 
 std::optional<std::u16string> GunzipInPlace(std::u16string_view path) {

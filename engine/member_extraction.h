@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ using DllUnregistration = std::function<void(std::u16string_view dllPath)>;
 // decompresses a gzip member in place.
 EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
                                 const DllUnregistration& unregisterDll = {});
+
+// The same result as WriteEntryFile with at most one write of file data:
+// given the decompressed bytes of a gzip member (MemberInflater), the
+// destination gets them straight away, with no stored member and no
+// temporary file. Without them (a member the inflater declined) the member
+// takes WriteEntryFile's way from the same open, so that a member that
+// fails to decompress stays at the destination and gives zlib's text. A
+// plain entry is written as WriteEntryFile writes it.
+EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_view destination,
+                                     const std::span<const unsigned char>* installedBytes,
+                                     const DllUnregistration& unregisterDll = {});
 
 // Opens a file of the product's tree for writing (created or cut to length
 // 0). A preview DLL at an absolute path is unregistered first and given
