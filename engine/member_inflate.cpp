@@ -1,5 +1,6 @@
 #include "engine/member_inflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <new>
@@ -15,9 +16,16 @@ unsigned char* MemberBuffer::Reserve(size_t size) {
   return data_.get();
 }
 
+namespace {
+
+constexpr unsigned char kHeaderCrcFlag = 0x02;
+
+}  // namespace
+
 struct MemberInflater::State {
   z_stream stream{};
   bool ready = false;
+  libdeflate_decompressor* fast = nullptr;
 };
 
 MemberInflater::MemberInflater() : state_(std::make_unique<State>()) {
@@ -25,14 +33,37 @@ MemberInflater::MemberInflater() : state_(std::make_unique<State>()) {
   int rc = inflateInit2(&state_->stream, 16 + MAX_WBITS);
   if (rc == Z_MEM_ERROR) throw std::bad_alloc();
   state_->ready = rc == Z_OK;
+  state_->fast = libdeflate_alloc_decompressor();
+  if (!state_->fast) {
+    if (state_->ready) inflateEnd(&state_->stream);
+    throw std::bad_alloc();
+  }
 }
 
 MemberInflater::~MemberInflater() {
   if (state_->ready) inflateEnd(&state_->stream);
+  libdeflate_free_decompressor(state_->fast);
 }
 
 bool MemberInflater::Inflate(const PayloadEntry& entry, MemberBuffer& out) {
-  if (entry.compressedSize == 0 || entry.size > kMaxInflatedMember || !state_->ready) return false;
+  if (entry.compressedSize == 0 || entry.size > kMaxInflatedMember) return false;
+  // libdeflate decodes a whole member about twice as fast as zlib and checks
+  // its CRC-32 and length as zlib does, but skips a header CRC without
+  // checking it: such members are left to zlib.
+  if (entry.compressedSize < 4 || (entry.data[3] & kHeaderCrcFlag) == 0) {
+    size_t used = 0, produced = 0;
+    unsigned char* bytes = out.Reserve(entry.size);
+    libdeflate_result rc = libdeflate_gzip_decompress_ex(state_->fast, entry.data, entry.compressedSize, bytes,
+                                                        entry.size, &used, &produced);
+    if (rc != LIBDEFLATE_SUCCESS || used != entry.compressedSize) return false;
+    out.SetSize(produced);
+    return true;
+  }
+  return InflateWithZlib(entry, out);
+}
+
+bool MemberInflater::InflateWithZlib(const PayloadEntry& entry, MemberBuffer& out) {
+  if (!state_->ready) return false;
   z_stream& zs = state_->stream;
   if (inflateReset(&zs) != Z_OK) return false;
   zs.next_in = const_cast<Bytef*>(entry.data);

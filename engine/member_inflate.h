@@ -8,6 +8,13 @@
 // declined, and the caller writes the member through the file the way
 // WriteEntryFile does, so that zlib's reader decides what lands at the
 // destination and which message goes with it.
+//
+// Members are decoded with libdeflate, or zlib where libdeflate would not
+// check the same (a header CRC). libdeflate's decoder is a little more
+// lenient than zlib's about malformed code tables (more than 286 length or
+// 30 distance codes, an incomplete code-length code); a member built that
+// way would still need a matching CRC-32 and length to be taken, and no
+// deflate encoder writes one.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +59,8 @@ class MemberInflater {
   bool Inflate(const PayloadEntry& entry, MemberBuffer& out);
 
  private:
+  bool InflateWithZlib(const PayloadEntry& entry, MemberBuffer& out);
+
   struct State;
   std::unique_ptr<State> state_;
 };
