@@ -11,7 +11,7 @@
 #include "engine/database_kinds.h"
 #include "engine/database_sync.h"
 #include "engine/member_extraction.h"
-#include "engine/member_inflate.h"
+#include "engine/member_prefetch.h"
 #include "platform/base/text.h"
 #include "platform/host/file_system.h"
 #include "platform/win/runtime.h"
@@ -53,19 +53,31 @@ void ReportEntryFailure(const EntryWriteResult& result, std::u16string_view dest
   }
 }
 
-// What the walk keeps from entry to entry: the decompressor of the direct
-// writes and its buffer.
+// Whether the walk will most likely write the entry straight from the
+// payload: the prefetch's guess, made once for the walk. A wrong guess costs
+// only time, as an entry that is not decompressed ahead is written the
+// file's way.
+std::function<bool(const PayloadEntry&)> WrittenDirectly(const InstallState& state) {
+  return [update = state.updateInstall != 0, choice = state.executableChoice,
+          native64 = IsNative64BitWindows()](const PayloadEntry& entry) {
+    const std::u16string relativePath = WidenEntryPath(entry.path);
+    if (update && FindDatabaseKind(relativePath)) return false;
+    return !IsArchitectureSensitive(relativePath) || !SkipForArchitecture(relativePath, choice, native64);
+  };
+}
+
+// What the walk keeps from entry to entry: the members decompressed ahead.
 struct WalkContext {
-  MemberInflater inflater;
-  MemberBuffer buffer;
+  MemberPrefetch& prefetch;
+  uint32_t position = 0;
 };
 
 void InstallEntry(const PayloadEntry& entry, std::u16string_view destination, const DllUnregistration& unregisterDll,
                   WalkContext& walk) {
   std::span<const unsigned char> inflated;
-  const bool direct = walk.inflater.Inflate(entry, walk.buffer);
-  if (direct) inflated = walk.buffer.Bytes();
-  EntryWriteResult result = WriteInstalledEntry(entry, destination, direct ? &inflated : nullptr, unregisterDll);
+  const MemberBuffer* member = entry.compressedSize != 0 ? walk.prefetch.Take(walk.position) : nullptr;
+  if (member) inflated = member->Bytes();
+  EntryWriteResult result = WriteInstalledEntry(entry, destination, member ? &inflated : nullptr, unregisterDll);
   if (result.kind == EntryWriteKind::written && entry.readOnly == 1) win::SetReadOnly(destination, true);
   ReportEntryFailure(result, destination);
 }
@@ -124,9 +136,10 @@ void RunInstallWorker(const PayloadCatalogue& catalogue, InstallState& state,
                       const InstallCollaborators& collaborators) {
   try {
     state.SetStatusText(u"");
-    WalkContext walk;
-    for (uint32_t position = 0; position < catalogue.count; ++position)
-      HandleEntry(catalogue.At(position), state, collaborators, walk);
+    MemberPrefetch prefetch(catalogue, WrittenDirectly(state));
+    WalkContext walk{prefetch};
+    for (; walk.position < catalogue.count; ++walk.position)
+      HandleEntry(catalogue.At(walk.position), state, collaborators, walk);
     state.SetInstallDone(true);
   } catch (const std::bad_alloc&) {
     win::ExitOutOfMemory();
