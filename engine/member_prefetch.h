@@ -7,16 +7,17 @@
 // write, attribute) stays on the worker's thread in walk order. Members are
 // decompressed in walk order; those waiting to be taken hold at most the
 // budget's bytes, beyond a single member that is larger than the budget.
+//
+// The thread is detached: the worker may end the process in the middle of
+// the walk (a fatal failure), and nothing then waits for the thread. When
+// the prefetch is destroyed, it waits until the thread no longer reads the
+// catalogue.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "engine/member_inflate.h"
 #include "engine/payload_entry.h"
@@ -26,12 +27,10 @@ namespace qz {
 class MemberPrefetch {
  public:
   // wanted: whether the worker will write the entry at a walk position
-  // straight from the payload; only those are decompressed. Called on the
-  // prefetch's thread, so it may read only what does not change during the
-  // walk.
+  // straight from the payload; only those are decompressed. Called on both
+  // threads, so it may read only what does not change during the walk.
   MemberPrefetch(const PayloadCatalogue& catalogue, std::function<bool(const PayloadEntry&)> wanted,
                  size_t budgetBytes = kDefaultBudget);
-  // Stops the thread and waits for it.
   ~MemberPrefetch();
   MemberPrefetch(const MemberPrefetch&) = delete;
   MemberPrefetch& operator=(const MemberPrefetch&) = delete;
@@ -50,31 +49,11 @@ class MemberPrefetch {
   static constexpr size_t kDefaultBudget = size_t(8) << 20;
 
  private:
-  struct Slot {
-    uint32_t position;
-    bool taken;   // by the inflater
-    size_t size;  // counted against the budget
-    std::unique_ptr<MemberBuffer> buffer;
-  };
+  struct Shared;  // between the worker and the thread, which holds it too
 
-  bool Wanted(const PayloadEntry& entry) const;
-  void Run();
-
-  const PayloadCatalogue catalogue_;
-  const std::function<bool(const PayloadEntry&)> wanted_;
-  const size_t budget_;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Slot> ready_;
-  size_t bytesReady_ = 0;
-  size_t peakBytesReady_ = 0;
-  bool finished_ = false;  // the thread has walked the whole catalogue
-  bool outOfMemory_ = false;
-  bool stopping_ = false;
-  std::unique_ptr<MemberBuffer> current_;  // the worker's, from the last Take
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<MemberBuffer> current_;   // the worker's, from the last Take
   std::unique_ptr<MemberInflater> inline_;  // where no thread could be started
-  std::thread thread_;
 };
 
 }  // namespace qz
