@@ -236,6 +236,68 @@ EOF
   echo
 fi
 
+# ---- what each change bought ----------------------------------------------------
+
+if [ "$mode" = full ]; then
+  extra=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-") print "—"; else printf "%.0f ms", (u - o) * 1000 }')
+  share=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-" || o == 0) print "—"; else printf "%.0f %%", 100 * (u - o) / o }')
+  cat <<EOF
+### What changed, and what it bought
+
+Nothing that a user, the product or a test of outcomes sees has changed:
+every entry gets the same destination, bytes, read-only mark and place in
+the order of creation, the same status text before it, and a preview DLL
+the same unregistration and 500 ms pause before it is opened. The figures
+are those of the step table above.
+
+1. One write per file. The worker's entries (all but the update's
+   databases) are decompressed from the mapped payload into memory and
+   written once, with no stored member at the destination, no temporary
+   file and no copy back (\`WriteInstalledEntry\`,
+   engine/member_extraction.h). A member the decompression declines (not
+   one whole sound gzip member, or larger than 8 MiB) is written the old way
+   from the same open, so that a member that fails to decompress still
+   stays at the destination with zlib's own text. A failed open, write or
+   close of the destination gives "Trouble writing file" as a failed write
+   of the stored member did; the texts that belong to the temporary file
+   ("Could not open uncompression output file", "uncompress(): failed
+   fwrite", "Trouble uncompressing file") cannot occur there, and the
+   overwrite's fault sweep now fails on any decompression message.
+2. libdeflate for whole members (engine/member_inflate.h): it checks the
+   CRC-32 and the length as zlib does; members with a header CRC, which it
+   does not check, stay with zlib, and zlib still gives every failure's
+   text.
+3. A second thread (engine/member_prefetch.h) decompresses the next
+   members in walk order, at most 8 MiB of them waiting, while the worker
+   opens and writes; it only fills memory, so every step that shows stays
+   on the worker's thread in order. It keeps decompressing during the two
+   500 ms pauses, up to its budget, which the figures without the pauses
+   count as free.
+4. The packer makes its members on every core (the table below), byte for
+   byte the same.
+
+Measured and not kept: waking the two threads only when half the budget
+was free instead of at every member (the futex calls halved; 0.289 s
+against 0.270 s in one set of 7 rounds, inside the noise). Not done: fewer
+system calls per file in the emulated file layer. A created file now costs
+six calls (the folder's status, the exclusive create, the folder's status
+again, the lock, the write, the close); the two status calls keep the
+layer's case-insensitive name lookup current against changes made beside
+it, and the lock is how the layer emulates Windows sharing, so removing
+them would change what the layer guarantees.
+
+The update: it costs $extra more than the overwrite in this run, the
+pauses apart. That is the eight databases' merges with their temporary
+files, which keep the sequence through the file (the temporary file is the
+merge's input) and did not get faster. Before these changes they cost
+0.04 s against an overwrite of 0.79 s (the report of 2026-12-10: update /
+overwrite 1.05); now they are $share of the overwrite, so the ratio grew
+although the update itself became faster. Meeting 1.1 would take faster
+merges, which this work left alone.
+
+EOF
+fi
+
 # ---- the packer -----------------------------------------------------------------
 
 packer_row() {  # label file bytes
