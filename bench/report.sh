@@ -88,6 +88,7 @@ $runs runs with the minimum–maximum in brackets, unless a row says otherwise.
 | system | $(value "$machine" os) |
 | compiler | $(value "$machine" compiler), Release (-O3) |
 | zlib | $(value "$machine" zlib) |
+| libdeflate | $(value "$machine" libdeflate) |
 | installations and extractions | on the tmpfs /dev/shm ($(value "$machine" shm)) |
 | load during the run | 1-minute load average $load_med (median of samples every 5 s; $load_min–$load_max) on $(value "$machine" cores) cores |
 
@@ -197,12 +198,136 @@ the program's code and libraries count in it too).
 
 | goal | measured | met |
 |---|---|---|
-| faster than \`tar -xzf\`, the pauses apart (wall) | installer / tar $tar_ratio | $(met "$tar_ratio" 1) |
+| the overwrite at most 0.5 × \`tar -xzf\`, the pauses apart (wall) | installer / tar $tar_ratio | $(met "$tar_ratio" 0.5001) |
+| the first bar: below 0.7 × \`tar -xzf\` | installer / tar $tar_ratio | $(met "$tar_ratio" 0.7) |
 | for comparison, not a goal: the same on CPU time (user + system) | installer / tar $cpu_ratio | |
+| the update at most 1.1 × the overwrite, the pauses apart (wall) | update / overwrite $(ratio "$unw" "$inw") | $(met "$(ratio "$unw" "$inw")" 1.1001) |
 | peak memory below 32 MB beyond the mapped payload, overwrite | $ib MB | $(met "$ib" 32) |
 | the same, update | $ub MB | $(met "$ub" 32) |
 
 EOF
+
+# ---- the steps ------------------------------------------------------------------
+
+if [ -s "$res/steps.txt" ]; then
+  read -r stw stwl stwh <<<"$(stat "$res/step-tar.tsv" 1)"
+  cat <<EOF
+### Step by step
+
+The installer as it was before and after each change that made it faster
+(bench/steps.tsv: one commit a line, each built in Release with the same
+tree), timed in rounds: each round runs \`tar -xzf\` once and then every
+step's \`qz_install_run\` once, on fresh folders, so that every step's ratio
+comes from the same minutes of the machine. \`tar -xzf\` in these rounds:
+$(seconds "$stw" "$stwl" "$stwh").
+
+| step | commit | wall without the pauses | user | sys | installer / tar | peak beyond the payload |
+|---|---|---|---|---|---|---|
+EOF
+  while IFS=$'\t' read -r commit label; do
+    f=$res/step-$commit.tsv
+    read -r sw swl swh <<<"$(stat_without_pauses "$f")"
+    read -r su sul suh <<<"$(stat "$f" 2)"
+    read -r ss ssl ssh <<<"$(stat "$f" 3)"
+    read -r sk _ _ <<<"$(stat "$f" 4)"
+    echo "| $label | $commit | $(seconds "$sw" "$swl" "$swh") | $(seconds "$su" "$sul" "$suh") | $(seconds "$ss" "$ssl" "$ssh") | $(ratio "$sw" "$stw") | $(beyond "$sk") MB |"
+  done <"$res/steps.txt"
+  echo "| this build (the tables above) | $(value "$machine" commit) | $(seconds "$inw" "$inwl" "$inwh") | | | $(ratio "$inw" "$tw") (its own tar) | $ib MB |"
+  echo
+fi
+
+# ---- what each change bought ----------------------------------------------------
+
+if [ "$mode" = full ]; then
+  extra=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-") print "—"; else printf "%.0f ms", (u - o) * 1000 }')
+  share=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-" || o == 0) print "—"; else printf "%.0f %%", 100 * (u - o) / o }')
+  cat <<EOF
+### What changed, and what it bought
+
+Nothing that a user, the product or a test of outcomes sees has changed:
+every entry gets the same destination, bytes, read-only mark and place in
+the order of creation, the same status text before it, and a preview DLL
+the same unregistration and 500 ms pause before it is opened. The figures
+are those of the step table above.
+
+1. One write per file. The worker's entries (all but the update's
+   databases) are decompressed from the mapped payload into memory and
+   written once, with no stored member at the destination, no temporary
+   file and no copy back (\`WriteInstalledEntry\`,
+   engine/member_extraction.h). A member the decompression declines (not
+   one whole sound gzip member, or larger than 8 MiB) is written the old way
+   from the same open, so that a member that fails to decompress still
+   stays at the destination with zlib's own text. A failed open, write or
+   close of the destination gives "Trouble writing file" as a failed write
+   of the stored member did; the texts that belong to the temporary file
+   ("Could not open uncompression output file", "uncompress(): failed
+   fwrite", "Trouble uncompressing file") cannot occur there, and the
+   overwrite's fault sweep now fails on any decompression message.
+2. libdeflate for whole members (engine/member_inflate.h): it checks the
+   CRC-32 and the length as zlib does; members with a header CRC, which it
+   does not check, stay with zlib, and zlib still gives every failure's
+   text.
+3. A second thread (engine/member_prefetch.h) decompresses the next
+   members in walk order, at most 8 MiB of them waiting, while the worker
+   opens and writes; it only fills memory, so every step that shows stays
+   on the worker's thread in order. It keeps decompressing during the two
+   500 ms pauses, up to its budget, which the figures without the pauses
+   count as free.
+4. The packer makes its members on every core (the table below), byte for
+   byte the same.
+
+Measured and not kept: waking the two threads only when half the budget
+was free instead of at every member (the futex calls halved; 0.289 s
+against 0.270 s in one set of 7 rounds, inside the noise). Not done: fewer
+system calls per file in the emulated file layer. A created file now costs
+six calls (the folder's status, the exclusive create, the folder's status
+again, the lock, the write, the close); the two status calls keep the
+layer's case-insensitive name lookup current against changes made beside
+it, and the lock is how the layer emulates Windows sharing, so removing
+them would change what the layer guarantees.
+
+The update: it costs $extra more than the overwrite in this run, the
+pauses apart. That is the eight databases' merges with their temporary
+files, which keep the sequence through the file (the temporary file is the
+merge's input) and did not get faster. Before these changes they cost
+0.04 s against an overwrite of 0.79 s (the report of 2026-12-10: update /
+overwrite 1.05); now they are $share of the overwrite, so the ratio grew
+although the update itself became faster. Meeting 1.1 would take faster
+merges, which this work left alone.
+
+EOF
+fi
+
+# ---- the packer -----------------------------------------------------------------
+
+packer_row() {  # label file bytes
+  local label=$1 file=$2 bytes=$3
+  [ -s "$file" ] || { echo "| $label | not run | | | |"; return; }
+  read -r w wl wh <<<"$(stat "$file" 1)"
+  read -r u ul uh <<<"$(stat "$file" 2)"
+  read -r s sl sh <<<"$(stat "$file" 3)"
+  echo "| $label | $(seconds "$w" "$wl" "$wh") | $(seconds "$u" "$ul" "$uh") | $(seconds "$s" "$sl" "$sh") | $(thousands "$bytes") |"
+}
+
+if [ -s "$res/qzpack.tsv" ]; then
+  cat <<EOF
+### The packer
+
+\`qzpack list\` reads the tree and makes every member (raw DEFLATE at zlib's
+best level in the catalogue's gzip form), on all $(value "$machine" cores) cores; against it,
+\`gzip -6\` and \`pigz -6\` compress the same bytes as one tar stream on the
+tmpfs. The members are byte for byte those that one thread makes
+(tests/tools/packer_test.cpp); qzpack stores the files of 1,024 bytes or
+less plain, so its total holds them uncompressed.
+
+| packer | wall | user | sys | compressed bytes |
+|---|---|---|---|---|
+$(packer_row "\`qzpack list\`" "$res/qzpack.tsv" "$(value "$tree" stored_bytes)")
+$(packer_row "\`gzip -6\` of the tree as one tar stream (one core)" "$res/gzip6.tsv" "$(value "$tree" gzip6_bytes)")
+$(packer_row "\`pigz -6\` of the same (every core)" "$res/pigz6.tsv" "$(value "$tree" pigz6_bytes)")
+
+EOF
+fi
 
 # ---- the copy back --------------------------------------------------------------
 
@@ -216,10 +341,12 @@ if [ -s "$cb" ]; then
   cat <<EOF
 ### The copy back
 
-Of the three writes of a compressed entry (the stored member, the
-decompressed temporary file, the copy back over the destination), the copy
-back is the one the system can do without the bytes passing through the
-program: \`qz_copy_back\` (bench/copy_back.cpp) copies the tree's
+The installation's entries are written once, straight from the payload;
+the sequence through the file (the stored member, the decompressed
+temporary file, the copy back over the destination) remains for the
+update's databases and for a member that the direct write declines. Of its
+three writes, the copy back is the one the system can do without the bytes
+passing through the program: \`qz_copy_back\` (bench/copy_back.cpp) copies the tree's
 $(thousands "$cf") compressed entries ($(thousands "$cbytes") bytes) over destinations that hold their
 stored size, once with the installer's own copy (\`CopyFileBytes\`, which
 asks the kernel to copy between the two files) and once with the same opens

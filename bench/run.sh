@@ -44,6 +44,7 @@ plot_name=merge-scaling.png
 shm=/dev/shm/qz-bench-$$
 res=$work/results
 rm -rf "$res" && mkdir -p "$res" "$work"
+steps=()
 cleanup() {
   [ -n "${load_pid:-}" ] && kill "$load_pid" 2>/dev/null || true
   rm -rf "$shm"
@@ -62,6 +63,7 @@ ensure_packages() {
   [ -x /usr/bin/time ] || missing+=(time)
   have gnuplot || missing+=(gnuplot-nox)
   have perf || missing+=(linux-perf)
+  have pigz || missing+=(pigz)
   [ ${#missing[@]} -eq 0 ] && return
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -89,6 +91,29 @@ build_full() {
     bash "$src/tools/build.sh" "$work/release" -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF \
     -DQZ_BUILD_BENCH=ON -DQZ_PRODUCT_DIR="$tree" >"$work/build-release.log"
   bin=$work/release
+  build_steps
+}
+
+# The installer at each commit of bench/steps.tsv, for the steps' table;
+# a commit that is not in the repository is left out.
+build_steps() {
+  steps=()
+  local commit label dir
+  while IFS=$'\t' read -r commit label; do
+    case $commit in ''|'#'*) continue ;; esac
+    dir=$work/steps/$commit
+    if [ ! -x "$dir/build/bench/qz_install_run" ]; then
+      git -C "$src" cat-file -e "$commit^{commit}" 2>/dev/null || { log "step $commit is not in the repository"; continue; }
+      log "building the installer of step $commit"
+      rm -rf "$dir" && mkdir -p "$dir/src"
+      git -C "$src" archive "$commit" | tar -x -C "$dir/src"
+      QZ_TARGETS="qz_install_run qzsystemtools" bash "$dir/src/tools/build.sh" "$dir/build" -DCMAKE_BUILD_TYPE=Release \
+        -DQZ_BUILD_TESTS=OFF -DQZ_PRODUCT_DIR="$tree" >"$dir/build.log" 2>&1 ||
+        { log "step $commit did not build (see $dir/build.log)"; continue; }
+    fi
+    steps+=("$commit")
+    printf '%s\t%s\n' "$commit" "$label" >>"$res/steps.txt"
+  done <"$here/steps.tsv"
 }
 
 build_smoke() {
@@ -127,7 +152,9 @@ done
   echo "os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")"
   echo "compiler=$(c++ --version | head -1)"
   echo "zlib=$(awk '/define ZLIB_VERSION / { gsub(/"/, "", $3); print $3 }' /usr/include/zlib.h 2>/dev/null)"
+  echo "libdeflate=$(awk '/define LIBDEFLATE_VERSION_STRING/ { gsub(/"/, "", $3); print $3 }' /usr/include/libdeflate.h 2>/dev/null)"
   echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "commit=$(git -C "$src" rev-parse --short HEAD 2>/dev/null)$(git -C "$src" diff --quiet HEAD 2>/dev/null || echo ' (with changes)')"
   echo "shm=$(df -h /dev/shm | awk 'NR == 2 { print $1 ", " $2 }')"
 } >"$res/machine.txt"
 cut -d' ' -f1 /proc/loadavg >"$res/load.txt"
@@ -203,6 +230,45 @@ measure setup_exe fresh "$shm/QuendaZorvelSetup" -AcceptedLicense
 measure tar fresh tar -xzf "$shm/tree.tar.gz" -C "$shm/out"
 [ -f "$shm/tree.zip" ] && measure unzip fresh unzip -q "$shm/tree.zip" -d "$shm/out"
 measure cp fresh cp -r "$shm/tree" "$shm/out/tree"
+
+# The steps: each round times tar -xzf and then every step's installer, so
+# that each step's ratio to tar comes from the same minutes of the machine.
+if [ ${#steps[@]} -gt 0 ]; then
+  log "the installer at each step (${#steps[@]} steps, $runs rounds)"
+  for s in "${steps[@]}"; do
+    mkdir -p "$shm/steps/$s"
+    cp "$work/steps/$s/build/bench/qz_install_run" "$work/steps/$s/build/tools/systemtools/qzsystemtools" "$shm/steps/$s/"
+    : >"$res/step-$s.tsv"
+  done
+  : >"$res/step-tar.tsv"
+  for _ in $(seq "$runs"); do
+    fresh
+    /usr/bin/time -f "%e %U %S %M" -o "$shm/time.txt" tar -xzf "$shm/tree.tar.gz" -C "$shm/out"
+    cat "$shm/time.txt" >>"$res/step-tar.tsv"
+    for s in "${steps[@]}"; do
+      fresh
+      QZ_SYSTEM_TOOLS=$shm/steps/$s/qzsystemtools /usr/bin/time -f "%e %U %S %M" -o "$shm/time.txt" \
+        "$shm/steps/$s/qz_install_run" >"$shm/stdout.txt" 2>"$shm/stderr.txt" ||
+        { cat "$shm/stderr.txt" >&2; echo "bench: step $s failed" >&2; exit 1; }
+      echo "$(cat "$shm/time.txt") $(grep -m1 'install_s=' "$shm/stdout.txt" || true)" >>"$res/step-$s.tsv"
+    done
+  done
+fi
+
+# The packer on the same tree: qzpack against gzip -6 and pigz -6 of the
+# same bytes (one tar stream), times and compressed sizes.
+if [ $mode = full ]; then
+  log "the packer ($runs runs each)"
+  tar -cf "$shm/tree.tar" -C "$tree" .
+  measure qzpack true "$bin/tools/qzpack/qzpack" list "$tree"
+  measure gzip6 true sh -c "gzip -6 -c '$shm/tree.tar' >'$shm/tree.tar.gz6'"
+  echo "gzip6_bytes=$(stat -c %s "$shm/tree.tar.gz6")" >>"$res/tree.txt"
+  if have pigz; then
+    measure pigz6 true sh -c "pigz -6 -c '$shm/tree.tar' >'$shm/tree.tar.pz6'"
+    echo "pigz6_bytes=$(stat -c %s "$shm/tree.tar.pz6")" >>"$res/tree.txt"
+  fi
+  rm -f "$shm/tree.tar" "$shm/tree.tar.gz6" "$shm/tree.tar.pz6"
+fi
 
 log "the copy back, kernel-side and through a buffer ($runs runs)"
 fresh

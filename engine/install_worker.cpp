@@ -12,6 +12,7 @@
 #include "engine/database_sync.h"
 #include "engine/installation_end.h"
 #include "engine/member_extraction.h"
+#include "engine/member_prefetch.h"
 #include "platform/base/text.h"
 #include "platform/host/file_system.h"
 #include "platform/win/runtime.h"
@@ -49,8 +50,31 @@ Status EntryOutcome(const EntryWriteResult& result, std::u16string_view destinat
   return {};
 }
 
-Status InstallEntry(const PayloadEntry& entry, std::u16string_view destination, const DllUnregistration& unregisterDll) {
-  EntryWriteResult result = WriteEntryFile(entry, destination, unregisterDll);
+// Whether the walk will most likely write the entry straight from the
+// payload: the prefetch's guess, made once for the walk. A wrong guess costs
+// only time, as an entry that is not decompressed ahead is written the
+// file's way.
+std::function<bool(const PayloadEntry&)> WrittenDirectly(const InstallState& state) {
+  return [update = state.updateInstall != 0, choice = state.executableChoice,
+          native64 = IsNative64BitWindows()](const PayloadEntry& entry) {
+    const std::u16string relativePath = WidenEntryPath(entry.path);
+    if (update && FindDatabaseKind(relativePath)) return false;
+    return !IsArchitectureSensitive(relativePath) || !SkipForArchitecture(relativePath, choice, native64);
+  };
+}
+
+// What the walk keeps from entry to entry: the members decompressed ahead.
+struct WalkContext {
+  MemberPrefetch& prefetch;
+  uint32_t position = 0;
+};
+
+Status InstallEntry(const PayloadEntry& entry, std::u16string_view destination, const DllUnregistration& unregisterDll,
+                    WalkContext& walk) {
+  std::span<const unsigned char> inflated;
+  const MemberBuffer* member = entry.compressedSize != 0 ? walk.prefetch.Take(walk.position) : nullptr;
+  if (member) inflated = member->Bytes();
+  EntryWriteResult result = WriteInstalledEntry(entry, destination, member ? &inflated : nullptr, unregisterDll);
   if (result.kind == EntryWriteKind::written && entry.readOnly == 1) win::SetReadOnly(destination, true);
   return EntryOutcome(result, destination);
 }
@@ -81,7 +105,8 @@ Status ReplaceWithEntry(const PayloadEntry& entry, std::u16string_view destinati
   return {};
 }
 
-Status HandleEntry(const PayloadEntry& entry, InstallState& state, const InstallCollaborators& collaborators) {
+Status HandleEntry(const PayloadEntry& entry, InstallState& state, const InstallCollaborators& collaborators,
+                   WalkContext& walk) {
   const std::u16string relativePath = WidenEntryPath(entry.path);
   const std::u16string destination = JoinInstallPath(state.targetDirectory, relativePath);
   if (IsArchitectureSensitive(relativePath) &&
@@ -95,7 +120,8 @@ Status HandleEntry(const PayloadEntry& entry, InstallState& state, const Install
     if (*synced) return {};
   }
   state.SetStatusText(win::Format(u"Extracting: %ls.gz\n", relativePath));
-  return merging ? ReplaceWithEntry(entry, destination) : InstallEntry(entry, destination, collaborators.unregisterDll);
+  return merging ? ReplaceWithEntry(entry, destination)
+                 : InstallEntry(entry, destination, collaborators.unregisterDll, walk);
 }
 
 }  // namespace
@@ -109,8 +135,10 @@ void RunInstallWorker(const PayloadCatalogue& catalogue, InstallState& state,
                       const InstallCollaborators& collaborators) {
   try {
     state.SetStatusText(u"");
-    for (uint32_t position = 0; position < catalogue.count; ++position) {
-      if (Status handled = HandleEntry(catalogue.At(position), state, collaborators); !handled)
+    MemberPrefetch prefetch(catalogue, WrittenDirectly(state));
+    WalkContext walk{prefetch};
+    for (; walk.position < catalogue.count; ++walk.position) {
+      if (Status handled = HandleEntry(catalogue.At(walk.position), state, collaborators, walk); !handled)
         EndInstallation(handled.Error());
     }
     state.SetInstallDone(true);

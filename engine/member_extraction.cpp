@@ -31,63 +31,90 @@ win::File OpenForWriting(std::u16string_view path, const DllUnregistration& unre
   return OpenFileForWriting(path);
 }
 
-EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
-                                const DllUnregistration& unregisterDll) {
-  win::File file = OpenForWriting(destination, unregisterDll);
-  if (!file) return {EntryWriteKind::openFailed, {}};
-  std::span<const unsigned char> bytes = StoredBytes(entry);
+namespace {
+
+// Writes the bytes to the open destination and closes it.
+EntryWriteResult WriteAndClose(win::File& file, std::span<const unsigned char> bytes) {
   if (file.Write(bytes.data(), bytes.size()) != bytes.size()) return {EntryWriteKind::writeFailed, {}};
   // A close that fails loses the bytes as surely as a failed write.
   if (!file.Close()) return {EntryWriteKind::writeFailed, {}};
+  return {};
+}
+
+// The stored bytes into the open destination, then a gzip member
+// decompressed in place.
+EntryWriteResult WriteStoredMember(win::File& file, const PayloadEntry& entry, std::u16string_view destination) {
+  EntryWriteResult result = WriteAndClose(file, StoredBytes(entry));
+  if (result.kind != EntryWriteKind::written) return result;
   if (entry.compressedSize != 0) {
-    if (auto error = GunzipInPlace(destination)) return {EntryWriteKind::decompressionFailed, std::move(*error)};
+    if (Status unpacked = GunzipInPlace(destination); !unpacked)
+      return {EntryWriteKind::decompressionFailed, unpacked.Error().message};
   }
   return {};
 }
 
-std::optional<std::u16string> GunzipInPlace(std::u16string_view path) {
+}  // namespace
+
+EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
+                                const DllUnregistration& unregisterDll) {
+  win::File file = OpenForWriting(destination, unregisterDll);
+  if (!file) return {EntryWriteKind::openFailed, {}};
+  return WriteStoredMember(file, entry, destination);
+}
+
+EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_view destination,
+                                     const std::span<const unsigned char>* installedBytes,
+                                     const DllUnregistration& unregisterDll) {
+  win::File file = OpenForWriting(destination, unregisterDll);
+  if (!file) return {EntryWriteKind::openFailed, {}};
+  if (entry.compressedSize == 0) return WriteAndClose(file, StoredBytes(entry));
+  if (installedBytes) return WriteAndClose(file, *installedBytes);
+  return WriteStoredMember(file, entry, destination);
+}
+
+Status GunzipInPlace(std::u16string_view path) {
   std::u16string temporary = win::TemporaryFileName();
   if (temporary == path) {
     ShowMessage(u"Internal Error: duplicate tmp file names.");
-    return u"Internal Error: duplicate tmp file names.";
+    return Failure{u"Internal Error: duplicate tmp file names."};
   }
   win::GzipReader reader = win::GzipReader::Open(path);
-  if (!reader) return win::Format(u"Could not open uncompression input file: \"%ls\"", path);
+  if (!reader) return Failure{win::Format(u"Could not open uncompression input file: \"%ls\"", path)};
   // Created exclusively: a name that appeared since it was picked is skipped,
   // so nothing another process put there is written through.
   win::File output = win::File::Open(temporary, win::OpenMode::createNew);
   if (!output && output.Error().kind == win::FileErrorKind::alreadyExists)
     output = win::CreateTemporaryFile(&temporary, ParentDirectory(temporary));
-  if (!output) return win::Format(u"Could not open uncompression output file: \"%ls\"", temporary);
-  if (auto error = GunzipToFile(reader, output)) {
+  if (!output) return Failure{win::Format(u"Could not open uncompression output file: \"%ls\"", temporary)};
+  if (Status unpacked = GunzipToFile(reader, output); !unpacked) {
     output.Close();
     win::RemoveFile(temporary);
-    return error;
+    return unpacked;
   }
   if (!CopyFileBytes(temporary, path)) {
     win::RemoveFile(temporary);
-    return win::Format(
+    return Failure{win::Format(
         u"Trouble uncompressing file: \"%ls\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot.",
-        path);
+        path)};
   }
   win::RemoveFile(temporary);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::u16string> GunzipToFile(win::GzipReader& reader, win::File& output) {
+Status GunzipToFile(win::GzipReader& reader, win::File& output) {
   // Left uninitialised: every byte written out has been decompressed into it first.
   std::unique_ptr<unsigned char[]> block = std::make_unique_for_overwrite<unsigned char[]>(kGunzipBlock);
   for (;;) {
     int n = reader.Read(block.get(), kGunzipBlock);
-    if (n < 0) return reader.ErrorText();
+    if (n < 0) return Failure{reader.ErrorText()};
     if (n == 0) {
       bool outputClosed = output.Close();
-      if (!reader.Close()) return u"uncompress(): failed close";
+      if (!reader.Close()) return Failure{u"uncompress(): failed close"};
       // The decompressed bytes are only complete once the file is closed.
-      if (!outputClosed) return u"uncompress(): failed fwrite";
-      return std::nullopt;
+      if (!outputClosed) return Failure{u"uncompress(): failed fwrite"};
+      return {};
     }
-    if (output.Write(block.get(), size_t(n)) < size_t(n)) return u"uncompress(): failed fwrite";
+    if (output.Write(block.get(), size_t(n)) < size_t(n)) return Failure{u"uncompress(): failed fwrite"};
   }
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/payload_entry.h"
 #include "platform/host/file_system.h"
 #include "platform/host/gzip_reader.h"
@@ -29,14 +30,25 @@ using DllUnregistration = std::function<void(std::u16string_view dllPath)>;
 EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
                                 const DllUnregistration& unregisterDll = {});
 
+// The same result as WriteEntryFile with at most one write of file data:
+// given the decompressed bytes of a gzip member (MemberInflater), the
+// destination gets them straight away, with no stored member and no
+// temporary file. Without them (a member the inflater declined) the member
+// takes WriteEntryFile's way from the same open, so that a member that
+// fails to decompress stays at the destination and gives zlib's text. A
+// plain entry is written as WriteEntryFile writes it.
+EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_view destination,
+                                     const std::span<const unsigned char>* installedBytes,
+                                     const DllUnregistration& unregisterDll = {});
+
 // Opens a file of the product's tree for writing (created or cut to length
 // 0). A preview DLL at an absolute path is unregistered first and given
 // 500 ms; then as OpenFileForWriting.
 win::File OpenForWriting(std::u16string_view path, const DllUnregistration& unregisterDll = {});
 
 // Decompresses the gzip member at the path over the path itself, through a
-// temporary file. Nothing on success, else the error text.
-std::optional<std::u16string> GunzipInPlace(std::u16string_view path);
-std::optional<std::u16string> GunzipToFile(win::GzipReader& reader, win::File& output);
+// temporary file. The failure's message is zlib's text or the file's.
+Status GunzipInPlace(std::u16string_view path);
+Status GunzipToFile(win::GzipReader& reader, win::File& output);
 
 }  // namespace qz

@@ -534,6 +534,11 @@ void FaultSweep::JudgeMessages(const ChildOutcome& run, Tally& tally, std::set<s
         break;
     }
   }
+  // An overwrite writes every entry straight from the payload: without a
+  // stored member to reopen or a temporary file, no file fault can give a
+  // decompression's message there (only a damaged member could).
+  if (GetParam().update == 0 && fatalLabel == "Trouble writing: <file> <gunzip error>")
+    tally.problems.push_back("a decompression's message from the direct write: \"" + Quoted(run.messages.back()) + "\"");
   if (run.EndedByExit0() && fatalLabel.empty()) tally.problems.push_back("exit status 0 without a fatal message");
   if (run.Completed() && !fatalLabel.empty()) tally.problems.push_back("completed after a fatal message");
 }

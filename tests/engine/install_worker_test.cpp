@@ -6,6 +6,7 @@
 #include "base/file_helpers.h"
 #include "base/install_path.h"
 #include "engine/architecture_rules.h"
+#include "packer.h"
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
@@ -130,7 +131,6 @@ TEST_F(InstallWorker, FatalFailuresShowTheirMessageAndExitWithZero) {
   } cases[] = {
       {"open", win::faults::Op::open, 1, 3, "Trouble writing file \".*ASCx64.dll\"\\.\nThis might be a permission problem"},
       {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*ASCx64.dll\"\\."},
-      {"gunzip", win::faults::Op::open, 2, 1, "Trouble writing: .*ASCx64.dll\nCould not open uncompression input file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +142,21 @@ TEST_F(InstallWorker, FatalFailuresShowTheirMessageAndExitWithZero) {
         },
         ::testing::ExitedWithCode(0), c.message);
   }
+}
+
+// The worker writes a member straight from the payload; one that fails to
+// decompress ends the installation as the sequence through the file does,
+// with the member left at the destination and zlib's text in the message.
+TEST_F(InstallWorker, MemberThatFailsToDecompressEndsWithZlibsText) {
+  std::vector<unsigned char> member = qzpack::GzipMember(std::vector<unsigned char>(4000, 'd'));
+  member[member.size() - 8] ^= 0x01;  // the trailer's CRC-32
+  const qz::PayloadEntry damaged{".\\lib\\damaged.txt", 0, 4000, uint32_t(member.size()), 0, member.data()};
+  const qz::PayloadEntry* index[] = {&damaged};
+  const std::u16string dest = Dest(u".\\lib\\damaged.txt");
+  win::SetMessageBoxHandler(nullptr);  // the console prints the box on standard error
+  EXPECT_EXIT(qz::RunInstallWorker({index, 1}, state_), ::testing::ExitedWithCode(0),
+              "Trouble writing: .*damaged.txt\n.*damaged.txt: incorrect data check");
+  EXPECT_EQ(GetFile(dest), std::string(member.begin(), member.end()));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "engine/member_extraction.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "base/file_helpers.h"
+#include "engine/member_inflate.h"
 #include "packer.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
@@ -115,6 +117,114 @@ TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
     EXPECT_EQ(r.errorText, c.text);
     EXPECT_FALSE(HostExists(TempName()));
   }
+}
+
+
+// ---- the direct write of installation entries -------------------------------------
+
+std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<unsigned char> Gzip(const std::string& content) { return qzpack::GzipMember(Bytes(content)); }
+
+std::vector<unsigned char> Joined(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A member whose header carries a header CRC (FHCRC), right or wrong.
+std::vector<unsigned char> WithHeaderCrc(const std::string& content, bool right) {
+  std::vector<unsigned char> m = Gzip(content);
+  m[3] |= 0x02;
+  unsigned crc = unsigned(crc32(0L, m.data(), 10)) & 0xFFFF;
+  if (!right) crc ^= 0x5A5A;
+  m.insert(m.begin() + 10, {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8)});
+  return m;
+}
+
+// For every form a stored member can take, the direct write leaves the
+// destination, the result and the text exactly as WriteEntryFile does; the
+// inflater takes only the whole, sound members and leaves the rest to the
+// sequence through the file.
+TEST_F(MemberExtraction, DirectWriteEndsAsTheSequenceThroughTheFile) {
+  const std::string text = std::string(7000, 'q') + "tail";
+  std::vector<unsigned char> badCrc = Gzip(text);
+  badCrc[badCrc.size() - 8] ^= 0x01;
+  std::vector<unsigned char> badData = Gzip(text);
+  badData[12] ^= 0x40;
+  std::vector<unsigned char> truncated = Gzip(text);
+  truncated.resize(truncated.size() - 3);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> stored;
+    uint32_t size;  // the entry's size, as the catalogue states it
+    bool taken;
+  } cases[] = {
+      {"whole member", Gzip(text), uint32_t(text.size()), true},
+      {"size stated larger", Gzip(text), uint32_t(text.size() + 100), true},
+      {"size stated smaller", Gzip(text), uint32_t(text.size() - 1), false},
+      {"bad CRC-32", badCrc, uint32_t(text.size()), false},
+      {"bad data", badData, uint32_t(text.size()), false},
+      {"truncated", truncated, uint32_t(text.size()), false},
+      {"two members", Joined(Gzip(text), Gzip("second")), uint32_t(text.size() + 6), false},
+      {"trailing bytes", Joined(Gzip(text), Bytes("junk after the member")), uint32_t(text.size()), false},
+      {"not gzip at all", Bytes(text), uint32_t(text.size()), false},
+      {"right header CRC", WithHeaderCrc(text, true), uint32_t(text.size()), true},
+      {"wrong header CRC", WithHeaderCrc(text, false), uint32_t(text.size()), false},
+      {"empty content", Gzip(""), 0, true},
+  };
+  qz::MemberInflater inflater;
+  qz::MemberBuffer buffer;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qz::PayloadEntry entry{".\\x", 0, c.size, uint32_t(c.stored.size()), 0, c.stored.data()};
+    const std::u16string viaFile = u"C:\\file\\x.txt", direct = u"C:\\direct\\x.txt";
+    qz::EntryWriteResult expected = qz::WriteEntryFile(entry, viaFile);
+    const bool taken = inflater.Inflate(entry, buffer);
+    EXPECT_EQ(taken, c.taken);
+    std::span<const unsigned char> bytes = buffer.Bytes();
+    qz::EntryWriteResult r = qz::WriteInstalledEntry(entry, direct, taken ? &bytes : nullptr);
+    EXPECT_EQ(r.kind, expected.kind);
+    std::u16string expectedText = expected.errorText;
+    if (size_t at = expectedText.find(viaFile); at != std::u16string::npos) expectedText.replace(at, viaFile.size(), direct);
+    EXPECT_EQ(r.errorText, expectedText);
+    EXPECT_EQ(GetFile(direct), GetFile(viaFile));
+    EXPECT_FALSE(HostExists(TempName()));
+  }
+}
+
+// A member the inflater took costs one open and one write of the
+// destination; its failures are those of the destination's open, write and
+// close.
+TEST_F(MemberExtraction, DirectWriteFailsAsTheDestinationFails) {
+  using win::faults::Op;
+  OwnedEntry e = MakeEntry(std::string(3000, 'c'), true);
+  qz::MemberInflater inflater;
+  qz::MemberBuffer buffer;
+  ASSERT_TRUE(inflater.Inflate(e.entry, buffer));
+  std::span<const unsigned char> bytes = buffer.Bytes();
+  struct Case {
+    Op op;
+    uint64_t times;
+    EntryWriteKind kind;
+  } cases[] = {
+      {Op::open, 3, EntryWriteKind::openFailed},
+      {Op::write, 1, EntryWriteKind::writeFailed},
+      {Op::close, 1, EntryWriteKind::writeFailed},
+      {Op::read, 1, EntryWriteKind::written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.op));
+    win::faults::Reset();
+    win::faults::FailNth(c.op, 1, win::FileErrorKind::diskFull, c.times);
+    qz::EntryWriteResult r = qz::WriteInstalledEntry(e.entry, u"C:\\f.txt", &bytes);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_TRUE(r.errorText.empty());
+  }
+  win::faults::Reset();
+  EXPECT_EQ(qz::WriteInstalledEntry(e.entry, u"C:\\f.txt", &bytes).kind, EntryWriteKind::written);
+  EXPECT_EQ(win::faults::Count(Op::write), 1u);
+  EXPECT_EQ(win::faults::Count(Op::open), 1u);
+  EXPECT_FALSE(HostExists(TempName()));
 }
 
 }  // namespace

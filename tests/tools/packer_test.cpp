@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,42 @@ TEST_F(PackerTree, StoredFormRule) {
   EXPECT_EQ(entries[2].readOnly, 1u);
   EXPECT_EQ(entries[3].compressedSize, 0u);  // small.txt: 1024 bytes stay plain
   EXPECT_EQ(entries[3].readOnly, 0u);
+}
+
+// The tree is compressed on several threads; each entry still holds the
+// very form that packing its file alone gives, in walk order.
+TEST_F(PackerTree, EveryEntryHoldsItsOwnFilesStoredForm) {
+  std::map<std::string, std::string> files;
+  uint32_t x = 88172645u;
+  for (int i = 0; i < 120; ++i) {
+    std::string content;
+    const size_t size = 200 + size_t(i) * 97;
+    while (content.size() < size) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      content += i % 7 == 0 ? char(x >> 24) : "abcdefgh"[x % 8];
+    }
+    const std::string name = "d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt";
+    Put(name, content);
+    files[name] = content;
+  }
+  auto entries = qzpack::PackTree(root_);
+  ASSERT_EQ(entries.size(), files.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const qzpack::PackedEntry& e = entries[i];
+    SCOPED_TRACE(e.path);
+    if (i > 0) {
+      EXPECT_TRUE(qzpack::PathLess(entries[i - 1].path, e.path));
+    }
+    std::string name = e.path.substr(2);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string& content = files.at(name);
+    qzpack::PackedEntry alone;
+    qzpack::ChooseStoredForm(alone, std::vector<unsigned char>(content.begin(), content.end()));
+    EXPECT_EQ(e.stored, alone.stored);
+    EXPECT_EQ(e.compressedSize, alone.compressedSize);
+    EXPECT_EQ(e.size, alone.size);
+    EXPECT_EQ(e.checkValue, alone.checkValue);
+  }
 }
 
 TEST_F(PackerTree, RefusesWhatTheInstallerCannotCarry) {

@@ -4,6 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +88,33 @@ class GeneratedFiles {
   std::vector<std::pair<fs::path, fs::path>> staged_;
 };
 
+// Reads and compresses every entry, on as many threads as the machine has
+// cores: the members are the same whichever thread makes them. The error
+// of each entry that failed, by position.
+std::vector<std::exception_ptr> StoreAll(std::vector<PackedEntry>& entries) {
+  std::vector<std::exception_ptr> errors(entries.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < entries.size();) {
+      try {
+        ChooseStoredForm(entries[i], ReadFile(entries[i].source));
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < threads && t < entries.size(); ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads: the ones started and this one do all the work.
+  }
+  work();
+  for (std::thread& h : helpers) h.join();
+  return errors;
+}
+
 }  // namespace
 
 bool PathLess(const std::string& a, const std::string& b) {
@@ -158,11 +189,14 @@ std::vector<PackedEntry> PackTree(const fs::path& root) {
     if (FoldedEqual(entries[i - 1].path, entries[i].path))
       throw PackError("two files differ only in letter case: " + entries[i - 1].source.string() + " and " +
                       entries[i].source.string());
+  const std::vector<std::exception_ptr> errors = StoreAll(entries);
+  // In walk order, so that the error named is the one a walk file by file
+  // would meet first.
   uint64_t total = 0;
-  for (PackedEntry& e : entries) {
-    ChooseStoredForm(e, ReadFile(e.source));
-    total += e.stored.size();
-    if (total >= 0xFFFFFFFFu) throw PackError("stored payload of 4 GiB or more at " + e.source.string());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    total += entries[i].stored.size();
+    if (total >= 0xFFFFFFFFu) throw PackError("stored payload of 4 GiB or more at " + entries[i].source.string());
   }
   return entries;
 }

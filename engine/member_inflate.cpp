@@ -1,0 +1,82 @@
+#include "engine/member_inflate.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <new>
+
+namespace qz {
+
+unsigned char* MemberBuffer::Reserve(size_t size) {
+  if (size > capacity_ || !data_) {
+    data_ = std::make_unique_for_overwrite<unsigned char[]>(size == 0 ? 1 : size);
+    capacity_ = size;
+  }
+  size_ = 0;
+  return data_.get();
+}
+
+namespace {
+
+constexpr unsigned char kHeaderCrcFlag = 0x02;
+
+}  // namespace
+
+struct MemberInflater::State {
+  z_stream stream{};
+  bool ready = false;
+  libdeflate_decompressor* fast = nullptr;
+};
+
+MemberInflater::MemberInflater() : state_(std::make_unique<State>()) {
+  // 16 + window bits: a gzip wrapper, the one zlib's file reader decodes.
+  int rc = inflateInit2(&state_->stream, 16 + MAX_WBITS);
+  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+  state_->ready = rc == Z_OK;
+  state_->fast = libdeflate_alloc_decompressor();
+  if (!state_->fast) {
+    if (state_->ready) inflateEnd(&state_->stream);
+    throw std::bad_alloc();
+  }
+}
+
+MemberInflater::~MemberInflater() {
+  if (state_->ready) inflateEnd(&state_->stream);
+  libdeflate_free_decompressor(state_->fast);
+}
+
+bool MemberInflater::Inflate(const PayloadEntry& entry, MemberBuffer& out) {
+  if (entry.compressedSize == 0 || entry.size > kMaxInflatedMember) return false;
+  // libdeflate decodes a whole member about twice as fast as zlib and checks
+  // its CRC-32 and length as zlib does, but skips a header CRC without
+  // checking it: such members are left to zlib.
+  if (entry.compressedSize < 4 || (entry.data[3] & kHeaderCrcFlag) == 0) {
+    size_t used = 0, produced = 0;
+    unsigned char* bytes = out.Reserve(entry.size);
+    libdeflate_result rc = libdeflate_gzip_decompress_ex(state_->fast, entry.data, entry.compressedSize, bytes,
+                                                        entry.size, &used, &produced);
+    if (rc != LIBDEFLATE_SUCCESS || used != entry.compressedSize) return false;
+    out.SetSize(produced);
+    return true;
+  }
+  return InflateWithZlib(entry, out);
+}
+
+bool MemberInflater::InflateWithZlib(const PayloadEntry& entry, MemberBuffer& out) {
+  if (!state_->ready) return false;
+  z_stream& zs = state_->stream;
+  if (inflateReset(&zs) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(entry.data);
+  zs.avail_in = entry.compressedSize;
+  zs.next_out = out.Reserve(entry.size);
+  zs.avail_out = entry.size;
+  int rc = inflate(&zs, Z_FINISH);
+  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+  // The member must end the stored bytes: a second member or trailing bytes
+  // are the file reader's to judge.
+  if (rc != Z_STREAM_END || zs.avail_in != 0) return false;
+  out.SetSize(entry.size - zs.avail_out);
+  return true;
+}
+
+}  // namespace qz
