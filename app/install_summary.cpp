@@ -1,6 +1,7 @@
 // The console's last lines after an installation: how many files went into
 // which directory, and where that is on the host.
 #include <string>
+#include <vector>
 
 #include "app/setup_app.h"
 #include "base/install_state.h"
@@ -9,8 +10,7 @@
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_backend.h"
 #include "platform/host/file_system.h"
-#include "platform/host/machine.h"
-#include "platform/win/journal.h"
+#include "platform/win/installation_report.h"
 
 namespace qz {
 namespace {
@@ -52,11 +52,8 @@ void ReportLinks(const std::u16string& directory) {
   }
 }
 
-// What the installer ran: regsvr32 for the preview handlers, the product's start.
-void ReportJournal() {
-  for (const win::JournalEntry& e : win::ReadJournal())
-    win::ConsoleLine(u"  ran " + e.program + u" " + e.arguments + u" (exit code " +
-                     win::Utf8ToWide(std::to_string(e.exitCode)) + u")");
+void ReportLines(const std::vector<std::u16string>& lines, std::u16string_view indent = {}) {
+  for (const std::u16string& line : lines) win::ConsoleLine(std::u16string(indent) + line);
 }
 
 }  // namespace
@@ -69,11 +66,12 @@ void ReportInstallation() {
   win::ConsoleLine(win::Format(u"Installed %ls files (%ls bytes) into %ls.",
                                win::Utf8ToWide(std::to_string(totals.files)),
                                win::Utf8ToWide(std::to_string(totals.bytes)), state.targetDirectory));
-  win::ConsoleLine(win::Utf8ToWide("The emulated machine is " + win::MachineRoot() + "; the files are in " +
-                                   win::HostPath(state.targetDirectory)));
+  const win::SystemReport system = win::ReportSystem(state.targetDirectory);
+  ReportLines(system.location);
   ReportLinks(state.targetDirectory);
-  ReportJournal();
-  win::ConsoleLine(win::Utf8ToWide("Registry entries: " + win::MachineRoot() + "/registry.reg"));
+  // What the installer ran: regsvr32 for the preview handlers, the product's start.
+  ReportLines(system.programsRun, u"  ");
+  ReportLines(system.registry);
 }
 
 }  // namespace qz

@@ -4,7 +4,7 @@
 #include "desktop/registry_entries.h"
 #include "engine/install_worker.h"
 #include "payload/embedded_catalogue.h"
-#include "platform/qt/dialog_qt.h"
+#include "platform/dialog/window_system.h"
 #include "res/installer_resources.h"
 
 qz::CSetUpApp theApp;
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   qz::InitializeRegistryViewFlag();
   qz::UseCatalogue(qz::EmbeddedCatalogue());
   win::UseResources(qz::InstallerResources());
-  win::AfxWinMain(argc, argv, win::CreateQtBackend);
+  win::AfxWinMain(argc, argv, win::WindowSystemBackend());
 }

@@ -1,7 +1,10 @@
 #include "engine/member_inflate.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
+
+#if QZ_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <new>
 
@@ -25,7 +28,9 @@ constexpr unsigned char kHeaderCrcFlag = 0x02;
 struct MemberInflater::State {
   z_stream stream{};
   bool ready = false;
+#if QZ_HAVE_LIBDEFLATE
   libdeflate_decompressor* fast = nullptr;
+#endif
 };
 
 MemberInflater::MemberInflater() : state_(std::make_unique<State>()) {
@@ -33,20 +38,25 @@ MemberInflater::MemberInflater() : state_(std::make_unique<State>()) {
   int rc = inflateInit2(&state_->stream, 16 + MAX_WBITS);
   if (rc == Z_MEM_ERROR) throw std::bad_alloc();
   state_->ready = rc == Z_OK;
+#if QZ_HAVE_LIBDEFLATE
   state_->fast = libdeflate_alloc_decompressor();
   if (!state_->fast) {
     if (state_->ready) inflateEnd(&state_->stream);
     throw std::bad_alloc();
   }
+#endif
 }
 
 MemberInflater::~MemberInflater() {
   if (state_->ready) inflateEnd(&state_->stream);
+#if QZ_HAVE_LIBDEFLATE
   libdeflate_free_decompressor(state_->fast);
+#endif
 }
 
 bool MemberInflater::Inflate(const PayloadEntry& entry, MemberBuffer& out) {
   if (entry.compressedSize == 0 || entry.size > kMaxInflatedMember) return false;
+#if QZ_HAVE_LIBDEFLATE
   // libdeflate decodes a whole member about twice as fast as zlib and checks
   // its CRC-32 and length as zlib does, but skips a header CRC without
   // checking it: such members are left to zlib.
@@ -59,6 +69,7 @@ bool MemberInflater::Inflate(const PayloadEntry& entry, MemberBuffer& out) {
     out.SetSize(produced);
     return true;
   }
+#endif
   return InflateWithZlib(entry, out);
 }
 

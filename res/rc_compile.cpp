@@ -3,6 +3,7 @@
 //
 //   qzrc script  INPUT.rc OUTPUT.cpp     dialogs, dialog init data, icons
 //   qzrc text    INPUT OUTPUT.cpp NAME   bytes of INPUT as `const char* NAME()`
+//   qzrc windres INPUT.rc OUTPUT.rc      the script as GNU windres reads it
 //
 // The script language is the subset of Windows resource scripts that the
 // installer uses: #include of its header and #define of numbers, ICON,
@@ -636,6 +637,56 @@ void EmbedText(const fs::path& input, const fs::path& output, const std::string&
 
 }  // namespace
 
+std::string Trimmed(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+// GNU windres knows no DLGINIT statement and wants commas between the items
+// of raw data, where Microsoft's compiler takes line ends. Each DLGINIT
+// block becomes raw data of its resource type (240) with its items joined
+// by commas; every other line is copied as it is.
+void WriteWindresScript(const fs::path& input, const fs::path& output) {
+  std::istringstream in(ReadFile(input));
+  std::ostringstream out;
+  const std::string keyword = " DLGINIT";
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::string trimmed = Trimmed(line);
+    if (trimmed.size() <= keyword.size() || trimmed.compare(trimmed.size() - keyword.size(), keyword.size(), keyword)) {
+      out << line << "\n";
+      continue;
+    }
+    out << trimmed.substr(0, trimmed.size() - keyword.size()) << " 240\n";
+    std::vector<std::string> items;
+    bool begun = false, ended = false;
+    while (!ended && std::getline(in, line)) {
+      ++lineNumber;
+      trimmed = Trimmed(line);
+      if (trimmed.empty() || trimmed.rfind("//", 0) == 0) continue;
+      if (!begun) {
+        if (trimmed != "BEGIN") throw Error("line " + std::to_string(lineNumber) + ": expected BEGIN after DLGINIT");
+        begun = true;
+      } else if (trimmed == "END") {
+        ended = true;
+      } else {
+        items.push_back(trimmed);
+      }
+    }
+    if (!ended) throw Error("line " + std::to_string(lineNumber) + ": DLGINIT without END");
+    out << "BEGIN\n";
+    for (size_t i = 0; i < items.size(); ++i) out << "    " << items[i] << (i + 1 < items.size() ? ",\n" : "\n");
+    out << "END\n";
+  }
+  std::ofstream file(output, std::ios::binary | std::ios::trunc);
+  file << out.str();
+  if (!file.flush()) throw Error("cannot write " + output.string());
+}
+
 int main(int argc, char** argv) {
   try {
     std::string mode = argc > 1 ? argv[1] : "";
@@ -643,8 +694,11 @@ int main(int argc, char** argv) {
       CompileScript(argv[2], argv[3]);
     } else if (mode == "text" && argc == 5) {
       EmbedText(argv[2], argv[3], argv[4]);
+    } else if (mode == "windres" && argc == 4) {
+      WriteWindresScript(argv[2], argv[3]);
     } else {
-      std::fprintf(stderr, "usage: qzrc script INPUT.rc OUTPUT.cpp | qzrc text INPUT OUTPUT.cpp NAME\n");
+      std::fprintf(stderr, "usage: qzrc script INPUT.rc OUTPUT.cpp | qzrc text INPUT OUTPUT.cpp NAME | "
+                           "qzrc windres INPUT.rc OUTPUT.rc\n");
       return 2;
     }
   } catch (const std::exception& e) {

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need (Debian 12, as root).
+# Installs the Debian packages that building and testing need (Debian 12, as
+# root): tools/install-packages.sh [windows]. With "windows" also mingw-w64
+# for the Windows build and Wine (32- and 64-bit) to run it.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev xvfb liblnk-utils fonts-dejavu-core
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64 wine32:i386)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  # Wine's 32-bit side comes from the i386 architecture.
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  fi
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then one with AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Builds and runs every test: a normal build; the Windows build under Wine;
+# one with AddressSanitizer and UndefinedBehaviorSanitizer; the threaded
+# tests under ThreadSanitizer; the fuzz targets.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-bash "$src/tools/install-packages.sh"
+bash "$src/tools/install-packages.sh" windows
 export QZ_UI=console QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 bash "$src/tools/build.sh" "$src/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$src/build/test" && ctest --output-on-failure -j "$jobs")
+(cd "$src/build/test" && ctest -LE wine --output-on-failure -j "$jobs")
+
+# The Windows build (mingw-w64, its build-time programs from the normal
+# build), installing under Wine and checked from the Linux side.
+QZ_HOST_TOOLS="$src/build/test" bash "$src/tools/build-windows.sh" "$src/build/windows"
+(cd "$src/build/test" && QZ_WINDOWS_BUILD="$src/build/windows/win32" ctest -L wine --output-on-failure)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash "$src/tools/build.sh" "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON
-(cd "$src/build/asan" && ctest --output-on-failure -j "$jobs")
+(cd "$src/build/asan" && ctest -LE wine --output-on-failure -j "$jobs")
 
 # The two threads meet only in the shared install state: the tests that run
 # the worker on its own thread, labelled "threads" where their executables

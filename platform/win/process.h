@@ -28,6 +28,9 @@
 
 namespace win {
 
+// Windows' C runtime defines these as macros of the same values.
+#undef _P_WAIT
+#undef _P_NOWAIT
 inline constexpr int _P_WAIT = 0;
 inline constexpr int _P_NOWAIT = 1;
 

@@ -27,7 +27,7 @@ RuntimeState& State() {
 std::u16string TitleFromExecutable() {
   std::string path = host::ExecutablePath();
   if (path.empty()) path = "setup";
-  std::string name = path.substr(path.rfind('/') + 1);
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
   if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   return Utf8ToWide(name);
 }

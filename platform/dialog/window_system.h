@@ -1,0 +1,12 @@
+// The window system that this build shows its dialogs on, for the
+// framework's entry (AfxWinMain): Qt on Linux; on Windows the console until
+// the Win32 backend exists. Linked from qz_platform_windowing.
+#pragma once
+
+#include "platform/dialog/dialog_framework.h"
+
+namespace win {
+
+BackendFactory WindowSystemBackend();
+
+}  // namespace win

@@ -1,0 +1,379 @@
+// The Windows build of the installer on Windows as Wine implements it: a
+// silent installation and an update in a fresh 64-bit and a 32-bit prefix,
+// checked from the host side of the prefix; and the same installation on
+// the emulated machine, which must give the same result.
+//
+// Needs the Windows build (QZ_WINDOWS_BUILD, made by tools/build-windows.sh)
+// and Wine; without them the tests say why and are skipped, and under CI
+// they fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/subprocess.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_machine.h"
+#include "tests/wine/wine_prefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::ProcessResult;
+using qztest::WineArch;
+using qztest::WinePrefix;
+
+const std::string kDirectory = "C:\\Program Files\\Ombra\\QuendaZorvel";
+const char* const kDatabaseKinds[] = {"bjt", "mos", "jft", "dio", "cap", "ind", "bead", "res"};
+
+std::string SetupExe() { return qztest::WindowsBuild() + "/app/QuendaZorvelSetup.exe"; }
+std::string LinkReaderExe() { return qztest::WindowsBuild() + "/tests/windows/qzlinkread.exe"; }
+std::string WindowsPackedTree() { return qztest::WindowsBuild() + "/demo-product"; }
+
+// Skips the test with the reason, or fails it under CI, where the Wine
+// checks must run.
+#define REQUIRE_WINE()                                                          \
+  do {                                                                          \
+    if (std::optional<std::string> why = qztest::WineUnavailable()) {           \
+      if (std::getenv("CI")) FAIL() << "the Wine tests cannot run: " << *why;   \
+      GTEST_SKIP() << "the Wine tests cannot run: " << *why;                    \
+    }                                                                           \
+  } while (0)
+
+// Every regular file below a host folder, by its path relative to it.
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder).string());
+  return files;
+}
+
+bool IsReadOnly(const std::string& hostPath) {
+  return (fs::status(hostPath).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The records of a database, one line each, as qzdb prints them.
+std::vector<std::string> Records(const std::string& hostPath, const std::string& kind) {
+  return Lines(qztest::RunProcess({.argv = {QZDB_PATH, "dump", "--kind", kind, hostPath}}).out);
+}
+
+// A registry value's type and data from what `reg query` prints for its
+// key: "    Name    REG_SZ    data".
+std::string RegistryValue(const std::string& query, const std::string& name) {
+  for (const std::string& line : Lines(query)) {
+    std::istringstream fields(line);
+    std::string first, type;
+    if (fields >> first >> type && first == name) {
+      std::string data;
+      std::getline(fields, data);
+      return type + " " + data.substr(std::min(data.size(), data.find_first_not_of(' ')));
+    }
+  }
+  return "(missing)";
+}
+
+// What identifies a record of a dump: the model's name, or maker and part number.
+std::string Key(const std::string& record, const std::string& kind) {
+  const int fields = kind == "bjt" || kind == "mos" || kind == "jft" || kind == "dio" ? 1 : 2;
+  size_t end = 0;
+  for (int i = 0; i < fields && end != std::string::npos; ++i) end = record.find('\t', end + (i ? 1 : 0));
+  return record.substr(0, end);
+}
+
+// The user's records that no shipped record replaces: those an update keeps.
+std::vector<std::string> OwnRecords(const std::vector<std::string>& user, const std::vector<std::string>& shipped,
+                                    const std::string& kind) {
+  std::set<std::string> shippedKeys;
+  for (const std::string& r : shipped) shippedKeys.insert(Key(r, kind));
+  std::vector<std::string> own;
+  for (const std::string& r : user)
+    if (!shippedKeys.count(Key(r, kind))) own.push_back(r);
+  return own;
+}
+
+// Installs silently with the console backend, the countdown passed at once.
+ProcessResult InstallSilently(const WinePrefix& prefix) {
+  return prefix.Run({SetupExe(), "-AcceptedLicense"}, {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+}
+
+// The fields of links as the system's own shell link object reads them.
+std::string ReadLinks(const WinePrefix& prefix, const std::vector<std::string>& links) {
+  std::vector<std::string> argv = {LinkReaderExe()};
+  argv.insert(argv.end(), links.begin(), links.end());
+  ProcessResult read = prefix.Run(argv);
+  EXPECT_TRUE(read.Exited(0)) << read.Describe() << "\n" << read.err;
+  return read.out;
+}
+
+class WineInstall : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_WINE(); }
+
+  // The installed tree against the packed one: every file byte for byte,
+  // with its read-only mark, and the files of the other architecture absent.
+  void ExpectInstalledTree(const WinePrefix& prefix, const std::set<std::string>& leftOut) {
+    const std::string installed = prefix.Host(kDirectory);
+    std::set<std::string> expected = {"uninstall.info", "stamp.bin"};
+    for (const std::string& file : FilesBelow(WindowsPackedTree())) {
+      if (leftOut.count(file)) continue;
+      expected.insert(file);
+      const std::string packed = WindowsPackedTree() + "/" + file;
+      EXPECT_EQ(qztest::ReadHostFile(installed + "/" + file), qztest::ReadHostFile(packed)) << file;
+      EXPECT_EQ(IsReadOnly(installed + "/" + file), IsReadOnly(packed)) << file;
+    }
+    EXPECT_EQ(FilesBelow(installed), expected);
+  }
+
+  // The two links, read by the system and by lnkinfo, and uninstall.info.
+  void ExpectLinks(const WinePrefix& prefix, const std::string& program) {
+    const std::string profile = "C:\\users\\" + prefix.UserName();
+    const std::string startMenu = profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Quenda Zorvel.lnk";
+    const std::string desktop = profile + "\\Desktop\\Quenda Zorvel.lnk";
+    const std::string fields = "target=" + kDirectory + "\\" + program + "\nworking directory=" + kDirectory +
+                               "\ndescription=Vossdyne's Quenda Zorvel\narguments=\nshow command=1\n";
+    EXPECT_EQ(ReadLinks(prefix, {startMenu, desktop}), fields + fields);
+    if (qztest::FindProgram("lnkinfo")) {
+      std::string info = qztest::RunProcess({.argv = {"lnkinfo", prefix.Host(desktop)}, .errToOut = true}).out;
+      EXPECT_NE(info.find("Local path\t\t\t: " + kDirectory + "\\" + program), std::string::npos) << info;
+      EXPECT_NE(info.find("Working directory\t\t: " + kDirectory), std::string::npos) << info;
+    }
+    EXPECT_EQ(qztest::ReadHostFile(prefix.Host(kDirectory + "\\uninstall.info")),
+              "Link:" + startMenu + "\r\nLink:" + desktop + "\r\n");
+  }
+
+  void ExpectStamp(const WinePrefix& prefix, double before) {
+    std::string stamp = qztest::ReadHostFile(prefix.Host(kDirectory + "\\stamp.bin"));
+    ASSERT_EQ(stamp.size(), 8u);
+    double stamped;
+    std::memcpy(&stamped, stamp.data(), 8);
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, double(std::time(nullptr)) + 1);
+  }
+
+  void ExpectUninstallEntry(const WinePrefix& prefix, const std::string& view, const std::string& program) {
+    ProcessResult entry = prefix.QueryRegistry(
+        "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel", view);
+    ASSERT_TRUE(entry.Exited(0)) << entry.out << entry.err;
+    EXPECT_EQ(RegistryValue(entry.out, "DisplayName"), "REG_SZ Quenda Zorvel");
+    EXPECT_EQ(RegistryValue(entry.out, "UninstallString"),
+              "REG_SZ \"" + kDirectory + "\\" + program + "\" -uninstall");
+    EXPECT_EQ(RegistryValue(entry.out, "Publisher"), "REG_SZ Tessaly Corporation");
+  }
+
+  // File-type registrations of the product and its earlier releases, which
+  // an installation clears, and one of another program, which it keeps.
+  void PlantFileTypes(const WinePrefix& prefix) {
+    for (const std::vector<std::string>& key : std::vector<std::vector<std::string>>{
+             {"HKCR\\.asc", "Quenda.Schematic"},
+             {"HKCR\\Quenda.Schematic\\shell\\open\\command", "Zorvelx64.exe \"%1\""},
+             {"HKCR\\.raw", ""},
+             {"HKCR\\ASC.Document\\DefaultIcon", "C:\\Old\\Zorvelx86.exe,0"},
+             {"HKCR\\.txt", "txtfile"}}) {
+      ProcessResult added = prefix.Run({"reg", "add", key[0], "/ve", "/d", key[1], "/f"});
+      ASSERT_TRUE(added.Exited(0)) << key[0] << ": " << added.out << added.err;
+    }
+  }
+
+  void ExpectFileTypesCleared(const WinePrefix& prefix) {
+    for (const char* gone : {"HKCR\\.asc", "HKCR\\Quenda.Schematic", "HKCR\\.raw", "HKCR\\ASC.Document"})
+      EXPECT_FALSE(prefix.QueryRegistry(gone, "/reg:64").Exited(0)) << gone;
+    EXPECT_TRUE(prefix.QueryRegistry("HKCR\\.txt", "/reg:64").Exited(0));
+  }
+
+  // Puts a user's own entries into all eight installed databases, runs the
+  // installer again (an update, as a silent run over an installation is)
+  // and checks that they survived beside the shipped ones, with each
+  // database's backup holding the user's file.
+  void ExpectUpdateKeepsUserEntries(const WinePrefix& prefix) {
+    const std::string cmp = prefix.Host(kDirectory + "\\lib\\cmp") + "/";
+    qztest::TempDir users("qz-wine-users");
+    ProcessResult made = qztest::RunProcess({.argv = {QZDEMOTREE_PATH, "--user-databases", users.Path(), "3"}});
+    ASSERT_TRUE(made.Exited(0)) << made.Describe() << made.err;
+    std::map<std::string, std::string> userFiles;
+    std::map<std::string, std::vector<std::string>> own;
+    for (const char* kind : kDatabaseKinds) {
+      const std::string file = std::string("standard.") + kind;
+      own[kind] = OwnRecords(Records(users.Path(file), kind), Records(cmp + file, kind), kind);
+      ASSERT_FALSE(own[kind].empty()) << kind;
+      fs::copy_file(users.Path(file), cmp + file, fs::copy_options::overwrite_existing);
+      userFiles[kind] = qztest::ReadHostFile(cmp + file);
+    }
+    ProcessResult update = InstallSilently(prefix);
+    ASSERT_TRUE(update.Exited(0)) << update.Describe() << "\n" << update.out << update.err;
+    for (const char* kind : kDatabaseKinds) {
+      SCOPED_TRACE(kind);
+      const std::string file = std::string("standard.") + kind;
+      EXPECT_EQ(qztest::ReadHostFile(cmp + file + ".bak"), userFiles[kind]);
+      std::vector<std::string> merged = Records(cmp + file, kind);
+      for (const std::string& record : own[kind])
+        EXPECT_NE(std::find(merged.begin(), merged.end(), record), merged.end()) << record;
+    }
+  }
+};
+
+TEST_F(WineInstall, SilentInstallationAndUpdateOn64BitWindows) {
+  WinePrefix prefix(WineArch::win64);
+  PlantFileTypes(prefix);
+  const double before = double(std::time(nullptr));
+  ProcessResult first = InstallSilently(prefix);
+  ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.out << first.err;
+  EXPECT_NE(first.out.find("Installed "), std::string::npos) << first.out;
+
+  ExpectInstalledTree(prefix, {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"});
+  ExpectLinks(prefix, "Zorvelx64.exe");
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\users\\" + prefix.UserName() + "\\Desktop\\Quenda Zorvel(x86).lnk")));
+  ExpectStamp(prefix, before);
+  ExpectUninstallEntry(prefix, "/reg:64", "Zorvelx64.exe");
+  // A 32-bit program's entry lands in the 64-bit view, where the list of
+  // installed programs is read, not below WOW6432Node.
+  EXPECT_FALSE(prefix.QueryRegistry("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel",
+                                    "/reg:32")
+                   .Exited(0));
+  ExpectFileTypesCleared(prefix);
+
+  ExpectUpdateKeepsUserEntries(prefix);
+}
+
+TEST_F(WineInstall, SilentInstallationAndUpdateOn32BitWindows) {
+  WinePrefix prefix(WineArch::win32);
+  ProcessResult first = InstallSilently(prefix);
+  ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.out << first.err;
+
+  ExpectInstalledTree(prefix, {"Zorvelx64.exe", "ASCx64.dll", "ASYx64.dll"});
+  ExpectLinks(prefix, "Zorvelx86.exe");
+  ExpectUninstallEntry(prefix, "/reg:32", "Zorvelx86.exe");
+  ExpectUpdateKeepsUserEntries(prefix);
+}
+
+// The same silent installation and update on the emulated machine and
+// under Wine: every difference is a fault of one of the two.
+class EmulationAgainstWine : public WineInstall {
+ protected:
+  // The emulated machine's installer, on a machine in `root`.
+  static ProcessResult InstallOnEmulatedMachine(const std::string& root) {
+    return qztest::RunProcess({.argv = {QZ_SETUP_PATH, "-AcceptedLicense"},
+                               .env = {{"QZ_SYSTEM_ROOT", root},
+                                       {"QZ_UI", "console"},
+                                       {"QZ_VIRTUAL_TIME", "1"},
+                                       {"QZ_MACHINE_ARCH", std::nullopt},
+                                       {"QZ_MACHINE_ELEVATED", std::nullopt},
+                                       {"DISPLAY", std::nullopt}}});
+  }
+
+  // Both installed trees, file by file: the same names, bytes and marks.
+  static void ExpectSameTree(const std::string& emulated, const std::string& wine) {
+    const std::set<std::string> files = FilesBelow(emulated);
+    EXPECT_EQ(FilesBelow(wine), files);
+    for (const std::string& file : files) {
+      if (file == "stamp.bin") continue;  // the time of each run
+      EXPECT_EQ(qztest::ReadHostFile(wine + "/" + file), qztest::ReadHostFile(emulated + "/" + file)) << file;
+      EXPECT_EQ(IsReadOnly(wine + "/" + file), IsReadOnly(emulated + "/" + file)) << file;
+    }
+  }
+
+  // The Uninstall entry's values as the emulated registry file holds them,
+  // in the form `reg query` prints.
+  static std::map<std::string, std::string> EmulatedUninstallValues(const std::string& root) {
+    std::map<std::string, std::string> values;
+    const std::string text = qztest::ReadHostFile(root + "/registry.reg");
+    const std::string header =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel]";
+    size_t at = text.find(header);
+    if (at == std::string::npos) return values;
+    std::vector<std::string> lines = Lines(text.substr(at + header.size()));
+    for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
+      // "Name"="data" with \\ and \" escaped
+      const std::string& line = lines[i];
+      size_t close = line.find("\"=\"");
+      std::string name = line.substr(1, close - 1), data;
+      for (size_t k = close + 3; k + 1 < line.size(); ++k) {
+        if (line[k] == '\\') ++k;
+        data += line[k];
+      }
+      values[name] = "REG_SZ " + data;
+    }
+    return values;
+  }
+
+  static std::map<std::string, std::string> WineUninstallValues(const WinePrefix& prefix,
+                                                                const std::map<std::string, std::string>& names) {
+    std::map<std::string, std::string> values;
+    ProcessResult entry = prefix.QueryRegistry(
+        "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel", "/reg:64");
+    for (const auto& [name, data] : names) values[name] = RegistryValue(entry.out, name);
+    return values;
+  }
+};
+
+TEST_F(EmulationAgainstWine, TheSameInstallationAndUpdate) {
+  // Both installers carry the same demo product.
+  ASSERT_EQ(FilesBelow(QZ_PACKED_TREE), FilesBelow(WindowsPackedTree()));
+  for (const std::string& file : FilesBelow(QZ_PACKED_TREE))
+    ASSERT_EQ(qztest::ReadHostFile(QZ_PACKED_TREE "/" + file), qztest::ReadHostFile(WindowsPackedTree() + "/" + file))
+        << file;
+
+  qztest::TempDir machine("qz-machine");
+  WinePrefix prefix(WineArch::win64);
+  ProcessResult emulatedRun = InstallOnEmulatedMachine(machine.Path());
+  ASSERT_TRUE(emulatedRun.Exited(0)) << emulatedRun.Describe() << "\n" << emulatedRun.out << emulatedRun.err;
+  ProcessResult wineRun = InstallSilently(prefix);
+  ASSERT_TRUE(wineRun.Exited(0)) << wineRun.Describe() << "\n" << wineRun.out << wineRun.err;
+
+  const std::string emulated = machine.Path() + "/drive_c/Program Files/Ombra/QuendaZorvel";
+  const std::string wine = prefix.Host(kDirectory);
+  ExpectSameTree(emulated, wine);
+
+  const std::map<std::string, std::string> emulatedValues = EmulatedUninstallValues(machine.Path());
+  EXPECT_EQ(emulatedValues.size(), 3u);
+  EXPECT_EQ(WineUninstallValues(prefix, emulatedValues), emulatedValues);
+
+  // The emulated machine's links, read by the same system object as Wine's.
+  std::vector<std::string> emulatedLinks, wineLinks;
+  for (const std::string& line : Lines(qztest::ReadHostFile(emulated + "/uninstall.info"))) {
+    ASSERT_EQ(line.rfind("Link:C:\\users\\", 0), 0u) << line;
+    std::string relative = line.substr(std::strlen("Link:C:\\"));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::string host = machine.Path() + "/drive_c/" + relative;
+    std::replace(host.begin(), host.end(), '/', '\\');
+    emulatedLinks.push_back("Z:" + host);
+  }
+  for (const std::string& line : Lines(qztest::ReadHostFile(wine + "/uninstall.info")))
+    wineLinks.push_back(line.substr(std::strlen("Link:")));
+  ASSERT_EQ(emulatedLinks.size(), 2u);
+  EXPECT_EQ(ReadLinks(prefix, emulatedLinks), ReadLinks(prefix, wineLinks));
+
+  // The update, over the same user databases on both sides.
+  qztest::TempDir users("qz-wine-users");
+  ProcessResult made = qztest::RunProcess({.argv = {QZDEMOTREE_PATH, "--user-databases", users.Path(), "3"}});
+  ASSERT_TRUE(made.Exited(0)) << made.Describe() << made.err;
+  for (const char* kind : kDatabaseKinds)
+    for (const std::string& tree : {emulated, wine})
+      fs::copy_file(users.Path(std::string("standard.") + kind), tree + "/lib/cmp/standard." + kind,
+                    fs::copy_options::overwrite_existing);
+  emulatedRun = InstallOnEmulatedMachine(machine.Path());
+  ASSERT_TRUE(emulatedRun.Exited(0)) << emulatedRun.Describe() << "\n" << emulatedRun.out << emulatedRun.err;
+  wineRun = InstallSilently(prefix);
+  ASSERT_TRUE(wineRun.Exited(0)) << wineRun.Describe() << "\n" << wineRun.out << wineRun.err;
+  ExpectSameTree(emulated, wine);
+}
+
+}  // namespace
