@@ -57,5 +57,14 @@ for part in $parts; do
   done < <(grep -rn --include='*.h' --include='*.cpp' -E '^\s*#\s*include\s+"platform/' "platform/$part" || true)
 done
 
+# The Windows headers belong to platform/'s _windows files (through
+# platform/base/windows_api.h) and to the Windows programs of the tests.
+while IFS=: read -r file line text; do
+  case $file in
+    platform/base/windows_api.h | tests/windows/*) ;;
+    *) echo "$file:$line: only platform/base/windows_api.h includes the Windows headers"; status=1 ;;
+  esac
+done < <(grep -rn --include='*.h' --include='*.cpp' -E '^\s*#\s*include\s+<windows\.h>' $layers tests tools 2>/dev/null || true)
+
 [ $status -eq 0 ] && echo "layers: no include reaches upward"
 exit $status
