@@ -8,19 +8,26 @@ packages=(
   zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev xvfb liblnk-utils fonts-dejavu-core
 )
-if [ "${1:-}" = windows ]; then
-  packages+=(g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64 wine32:i386)
+# Wine comes with what it recommends (its fonts and the libraries of its
+# window system), as it is meant to run.
+windows_packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64 wine32:i386)
+
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+basic=($(missing "${packages[@]}"))
+windows=()
+[ "${1:-}" = windows ] && windows=($(missing "${windows_packages[@]}"))
+[ ${#basic[@]} -eq 0 ] && [ ${#windows[@]} -eq 0 ] && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+# Wine's 32-bit side comes from the i386 architecture.
+if [ ${#windows[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  # Wine's 32-bit side comes from the i386 architecture.
-  if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
-    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  fi
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+apt-get update -qq
+[ ${#basic[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${basic[@]}"
+[ ${#windows[@]} -eq 0 ] || apt-get install -y -qq "${windows[@]}"

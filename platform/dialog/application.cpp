@@ -5,6 +5,7 @@
 
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_framework.h"
+#include "platform/host/host_process.h"
 #include "platform/win/runtime.h"
 
 namespace win {
@@ -107,7 +108,7 @@ void AfxWinMain(int argc, char** argv, BackendFactory windowSystem) {
     SetMessageBoxHandler([b = backend.get()](const MessageBoxRequest& r) { return b->ShowMessageBox(r); });
   int status = 0;
   if (CWinApp* app = AfxGetApp()) {
-    app->m_lpCmdLine = CommandLineTail(argc, argv);
+    app->m_lpCmdLine = host::SystemCommandLineTail().value_or(CommandLineTail(argc, argv));
     // This framework runs no message loop of its own: every program of it
     // does its work in the start-up hook.
     app->InitInstance();

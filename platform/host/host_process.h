@@ -29,6 +29,11 @@ LONG StartProcess(const std::string& program, const std::vector<std::string>& ar
 // program cannot be asked.
 std::optional<DWORD> CollectExitCode(ProcessId id, bool wait);
 
+// The command line after the program's name and the blanks that follow it,
+// where the system keeps one (Windows); nothing where programs get only an
+// argument vector.
+std::optional<std::u16string> SystemCommandLineTail();
+
 // The host path of the running executable, or empty.
 std::string ExecutablePath();
 

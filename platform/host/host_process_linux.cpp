@@ -62,6 +62,8 @@ std::optional<DWORD> CollectExitCode(ProcessId id, bool wait) {
   return DWORD(128 + WTERMSIG(status));
 }
 
+std::optional<std::u16string> SystemCommandLineTail() { return std::nullopt; }
+
 std::string ExecutablePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

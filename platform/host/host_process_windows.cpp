@@ -23,6 +23,21 @@ std::vector<std::string> ProcessEnvironment() {
   return environment;
 }
 
+std::optional<std::u16string> SystemCommandLineTail() {
+  std::u16string line = native::Text(::GetCommandLineW());
+  // The program's name ends at its closing quote, or else at the first blank.
+  size_t at = 0;
+  if (!line.empty() && line[0] == u'"') {
+    at = line.find(u'"', 1);
+    at = at == std::u16string::npos ? line.size() : at + 1;
+  } else {
+    at = line.find_first_of(u" \t");
+    if (at == std::u16string::npos) at = line.size();
+  }
+  at = line.find_first_not_of(u" \t", at);
+  return at == std::u16string::npos ? std::u16string() : line.substr(at);
+}
+
 std::string ExecutablePath() {
   wchar_t buffer[32768];
   ::DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
