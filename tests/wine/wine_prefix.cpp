@@ -87,9 +87,9 @@ WinePrefix::~WinePrefix() { RunProcess({.argv = {"wineserver", "-k"}, .env = env
 ProcessResult WinePrefix::Run(const std::vector<std::string>& argv, const EnvChanges& env) const {
   std::vector<std::string> command = {"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
-  ProcessResult result = RunProcess({.argv = command, .env = With(env_, env)});
-  WaitForServer(env_);
-  return result;
+  // The server keeps the registry in memory between runs; the tests read it
+  // only through `reg`, and the files a program wrote are on disk when it ends.
+  return RunProcess({.argv = command, .env = With(env_, env)});
 }
 
 ProcessResult WinePrefix::QueryRegistry(const std::string& key, const std::string& view) const {
