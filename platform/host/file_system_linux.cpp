@@ -13,6 +13,7 @@
 #include "platform/host/machine.h"
 #include "platform/host/machine_internal.h"
 #include "platform/host/machine_linux.h"
+#include "platform/host/temporary_files.h"
 
 namespace win {
 namespace {
@@ -74,18 +75,6 @@ std::string HostPathKeepingName(std::u16string_view path) {
   return parent + "/" + WideToUtf8(std::u16string_view(full).substr(cut + 1));
 }
 
-std::u16string WithTrailingBackslash(std::u16string dir) {
-  if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
-  return dir;
-}
-
-std::u16string StripQuotes(std::u16string v) {
-  if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') return v.substr(1, v.size() - 2);
-  return v;
-}
-
-std::u16string TemporaryDirectoryForNames();
-
 // A folder of temporary names; where its host folder and status are known,
 // names in it are looked up in its listing.
 struct NamesFolder {
@@ -104,35 +93,15 @@ bool StatDirectory(std::u16string_view path, std::string* host, struct stat* st)
 
 NamesFolder TemporaryFolderForNames() {
   NamesFolder folder;
-  if (auto tmp = GetEnvironmentVariable(u"TMP")) {
-    std::u16string dir = StripQuotes(*tmp);
-    if (StatDirectory(dir, &folder.host, &folder.status)) {
-      folder.dir = WithTrailingBackslash(dir);
-      return folder;
-    }
+  if (std::optional<std::u16string> tmp = TmpVariable(); tmp && StatDirectory(*tmp, &folder.host, &folder.status)) {
+    folder.dir = WithTrailingBackslash(*tmp);
+    return folder;
   }
   folder.host.clear();
-  folder.dir = TemporaryDirectoryForNames();
+  folder.dir = TemporaryDirectory();
   return folder;
 }
 
-std::u16string TemporaryDirectoryForNames() {
-  if (auto tmp = GetEnvironmentVariable(u"TMP")) {
-    std::u16string dir = StripQuotes(*tmp);
-    if (IsDirectory(dir)) return WithTrailingBackslash(dir);
-  }
-  std::u16string root = GetCurrentDirectory().substr(0, 2) + u"\\";
-  if (IsDirectory(root)) return root;
-  return WithTrailingBackslash(GetCurrentDirectory());
-}
-
-bool NameExists(std::u16string_view path) {
-  bool exists = false;
-  ResolveHostPath(path, &exists);
-  return exists;
-}
-
-constexpr unsigned kMaxTemporaryNumber = 0x7FFFFFFF;
 
 FileError FileErrorFromHost(int e) {
   switch (e) {
@@ -545,6 +514,12 @@ std::vector<std::u16string> ListDirectory(std::u16string_view path, FileError* e
   return names;
 }
 
+bool NameExists(std::u16string_view path) {
+  bool exists = false;
+  ResolveHostPath(path, &exists);
+  return exists;
+}
+
 std::u16string TemporaryFileName() {
   NamesFolder folder = TemporaryFolderForNames();
   for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n) {
@@ -556,21 +531,5 @@ std::u16string TemporaryFileName() {
   return {};
 }
 
-File CreateTemporaryFile(std::u16string* name, std::u16string_view directory) {
-  std::u16string dir = directory.empty() ? TemporaryDirectoryForNames() : WithTrailingBackslash(std::u16string(directory));
-  File file;
-  std::u16string candidate;
-  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n) {
-    candidate = dir + u"tmp" + Utf8ToWide(std::to_string(n));
-    if (NameExists(candidate)) continue;
-    file = File::Open(candidate, OpenMode::createNew);
-    // A name taken since the test above is skipped; any other failure is final.
-    if (file || file.Error().kind != FileErrorKind::alreadyExists) break;
-  }
-  if (name) *name = candidate;
-  return file;
-}
-
-std::u16string TemporaryDirectory() { return TemporaryDirectoryForNames(); }
 
 }  // namespace win

@@ -10,6 +10,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
 #include "platform/host/machine.h"
+#include "platform/host/temporary_files.h"
 #include "platform/base/windows_api.h"
 
 namespace win {
@@ -98,22 +99,6 @@ bool Attributes(std::u16string_view path, WIN32_FILE_ATTRIBUTE_DATA* data, FileE
   return false;
 }
 
-std::u16string WithTrailingBackslash(std::u16string dir) {
-  if (!dir.empty() && dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
-  return dir;
-}
-
-std::u16string StripQuotes(std::u16string v) {
-  if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') return v.substr(1, v.size() - 2);
-  return v;
-}
-
-bool NameExists(std::u16string_view path) {
-  std::wstring wide = WideString(path);
-  return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-constexpr unsigned kMaxTemporaryNumber = 0x7FFFFFFF;
 constexpr size_t kCopyBlock = 64 * 1024;
 // ReadFile and WriteFile take a 32-bit count.
 constexpr size_t kMaxTransfer = size_t(1) << 30;
@@ -354,38 +339,17 @@ std::vector<std::u16string> ListDirectory(std::u16string_view path, FileError* e
   return names;
 }
 
-std::u16string TemporaryDirectory() {
-  if (auto tmp = GetEnvironmentVariable(u"TMP")) {
-    std::u16string dir = StripQuotes(*tmp);
-    if (IsDirectory(dir)) return WithTrailingBackslash(dir);
-  }
-  std::u16string root = GetCurrentDirectory().substr(0, 2) + u"\\";
-  if (IsDirectory(root)) return root;
-  return WithTrailingBackslash(GetCurrentDirectory());
+
+bool NameExists(std::u16string_view path) {
+  std::wstring wide = WideString(path);
+  return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::u16string TemporaryFileName() {
-  std::u16string dir = TemporaryDirectory();
-  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n) {
-    std::u16string candidate = dir + u"tmp" + Utf8ToWide(std::to_string(n));
-    if (!NameExists(candidate)) return candidate;
-  }
+  std::u16string folder = TemporaryDirectory();
+  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n)
+    if (std::u16string candidate = NumberedTemporaryName(folder, n); !NameExists(candidate)) return candidate;
   return {};
-}
-
-File CreateTemporaryFile(std::u16string* name, std::u16string_view directory) {
-  std::u16string dir = directory.empty() ? TemporaryDirectory() : WithTrailingBackslash(std::u16string(directory));
-  File file;
-  std::u16string candidate;
-  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n) {
-    candidate = dir + u"tmp" + Utf8ToWide(std::to_string(n));
-    if (NameExists(candidate)) continue;
-    file = File::Open(candidate, OpenMode::createNew);
-    // A name taken since the test above is skipped; any other failure is final.
-    if (file || file.Error().kind != FileErrorKind::alreadyExists) break;
-  }
-  if (name) *name = candidate;
-  return file;
 }
 
 }  // namespace win

@@ -118,16 +118,6 @@ bool SetCurrentDirectory(std::u16string_view path) {
   return true;
 }
 
-bool IsValidNameCharacter(char16_t c) {
-  if (c < 0x20) return false;
-  switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
-      return false;
-    default:
-      return true;
-  }
-}
-
 std::u16string FullWindowsPath(std::u16string_view path) {
   if (path.empty()) return {};
   const bool absolute = path.size() >= 3 && path[1] == u':' && IsSeparator(path[2]);

@@ -93,16 +93,6 @@ bool SetHostFileMode(std::string_view hostPath, unsigned mode) {
   return ::SetFileAttributesW(wide.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
 }
 
-bool IsValidNameCharacter(char16_t c) {
-  if (c < 0x20) return false;
-  switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
-      return false;
-    default:
-      return true;
-  }
-}
-
 int OpenHostForReading(std::u16string_view path) {
   std::wstring wide = WideString(path);
   return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
