@@ -181,7 +181,10 @@ std::u16string CArchive::ReadString() {
     Fail(ArchiveError::endOfFile);
     return {};
   }
-  std::string raw(size_t(bytes), '\0');
+  // The raw bytes go through one buffer that every string of the archive
+  // reuses, so a string costs one allocation (its text) at most.
+  std::string& raw = stringBytes_;
+  raw.resize(size_t(bytes));
   if (!ReadBytes(raw.data(), raw.size())) return {};
   if (!wide) return win::AnsiToWide(raw);
   std::u16string text(size_t(length), u'\0');
@@ -210,9 +213,10 @@ void CArchive::WriteLength(uint64_t n) {
 }
 
 void CArchive::WriteString(std::u16string_view text) {
+  std::string& bytes = stringBytes_;  // reused from string to string
   if (FitsLatin1(text)) {
     WriteLength(text.size());
-    std::string bytes(text.size(), '\0');
+    bytes.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i) bytes[i] = char(uint8_t(text[i]));
     WriteBytes(bytes.data(), bytes.size());
     return;
@@ -220,7 +224,7 @@ void CArchive::WriteString(std::u16string_view text) {
   WriteU8(0xFF);
   WriteU16(kUnicodeMarker);
   WriteLength(text.size());
-  std::string bytes(text.size() * 2, '\0');
+  bytes.resize(text.size() * 2);
   for (size_t i = 0; i < text.size(); ++i) {
     bytes[2 * i] = char(uint8_t(text[i]));
     bytes[2 * i + 1] = char(uint8_t(text[i] >> 8));

@@ -135,6 +135,7 @@ class CArchive {
   uint32_t nextIndex_ = 1;
   std::vector<Slot> loaded_;                           // reading: index -> slot
   std::unordered_map<const void*, uint32_t> stored_;  // writing: class or object -> index
+  std::string stringBytes_;                           // a string's bytes on their way in or out
 };
 
 }  // namespace qz

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -19,31 +22,34 @@ constexpr size_t kCopyBlock = 4096;
 
 // ---- the lookup of the merge --------------------------------------------------
 
-// Manufacturer and part number folded over ASCII case; only records with
-// both texts non-empty have one.
+// Manufacturer and part number, compared and hashed with the ASCII letters
+// folded; only records with both texts non-empty have one. The key views
+// the record's own texts, so the lookup makes no copies.
 struct PartKey {
-  std::u16string manufacturer;
-  std::u16string partNumber;
-  bool operator==(const PartKey&) const = default;
-};
-
-struct PartKeyHash {
-  size_t operator()(const PartKey& k) const {
-    const std::hash<std::u16string> h;
-    return h(k.manufacturer) * 31 + h(k.partNumber);
+  std::u16string_view manufacturer;
+  std::u16string_view partNumber;
+  bool operator==(const PartKey& o) const {
+    return win::EqualsNoCaseAscii(manufacturer, o.manufacturer) && win::EqualsNoCaseAscii(partNumber, o.partNumber);
   }
 };
 
-std::u16string FoldedText(std::u16string_view text) {
-  std::u16string folded(text);
-  for (char16_t& c : folded) c = win::FoldAsciiLower(c);
-  return folded;
-}
+struct PartKeyHash {
+  static uint64_t Add(uint64_t hash, std::u16string_view text) {
+    for (char16_t c : text) hash = (hash ^ win::FoldAsciiLower(c)) * 1099511628211ull;  // FNV-1a
+    return hash;
+  }
+  size_t operator()(const PartKey& k) const {
+    // The manufacturer's length keeps ("ab", "c") apart from ("a", "bc").
+    uint64_t hash = Add(14695981039346656037ull, k.manufacturer);
+    hash = (hash ^ k.manufacturer.size()) * 1099511628211ull;
+    return size_t(Add(hash, k.partNumber));
+  }
+};
 
 template <class Rec>
 std::optional<PartKey> PartKeyOf(const Rec& r) {
   if (r.manufacturer.empty() || r.partNumber.empty()) return std::nullopt;
-  return PartKey{FoldedText(r.manufacturer), FoldedText(r.partNumber)};
+  return PartKey{r.manufacturer, r.partNumber};
 }
 
 // A resistor's three values as the float equality of the anonymous rule
@@ -75,6 +81,7 @@ template <class Rec>
 constexpr bool kHasValueRule = std::is_same_v<Rec, CResistorRec>;
 
 // For every key, the position of the last shipped record that bears it.
+// The keys view the shipped records, which outlive the lookup.
 template <class Rec>
 struct ShippedLookup {
   std::unordered_map<PartKey, size_t, PartKeyHash> lastWithPart;
@@ -83,7 +90,7 @@ struct ShippedLookup {
   explicit ShippedLookup(const std::vector<std::unique_ptr<Rec>>& shipped) {
     lastWithPart.reserve(shipped.size());
     for (size_t i = 0; i < shipped.size(); ++i) {
-      if (auto key = PartKeyOf(*shipped[i])) lastWithPart[std::move(*key)] = i;
+      if (auto key = PartKeyOf(*shipped[i])) lastWithPart[*key] = i;
       if constexpr (kHasValueRule<Rec>) {
         if (auto key = ValueKeyOf(*shipped[i])) lastWithValues[*key] = i;
       }

@@ -22,6 +22,9 @@ void TrimText(std::u16string& text) {
 
 bool NormaliseManufacturer(std::u16string& manufacturer) {
   if (manufacturer.empty()) return false;
+  // Every pattern starts with a W, which FindNoCase matches as W or w only:
+  // a name without either cannot match, and most makers' names have none.
+  if (manufacturer.find_first_of(u"Ww") == std::u16string::npos) return false;
   for (std::u16string_view pattern : {u"Wurth", u"Wuerth", u"W\u00FCrth", u"WE eiSos"}) {
     if (FindNoCase(manufacturer, pattern)) {
       manufacturer = kWurthElektronik;

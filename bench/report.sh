@@ -287,13 +287,41 @@ it, and the lock is how the layer emulates Windows sharing, so removing
 them would change what the layer guarantees.
 
 The update: it costs $extra more than the overwrite in this run, the
-pauses apart. That is the eight databases' merges with their temporary
-files, which keep the sequence through the file (the temporary file is the
-merge's input) and did not get faster. Before these changes they cost
-0.04 s against an overwrite of 0.79 s (the report of 2026-12-10: update /
-overwrite 1.05); now they are $share of the overwrite, so the ratio grew
-although the update itself became faster. Meeting 1.1 would take faster
-merges, which this work left alone.
+pauses apart ($share of the overwrite). That is the eight databases' merges
+with their temporary files, which keep the sequence through the file (the
+stored member, the decompressed temporary file, the copy back; the temporary
+file is the merge's input). Before these changes they cost 0.04 s against an
+overwrite of 0.79 s (the report of 2026-12-10: update / overwrite 1.05); the
+overwrite then became four times faster and the merges did not, so the ratio
+grew to 1.20 (the report of 2026-12-11). The merges were then made cheaper,
+with the same files, bytes, backups, messages and order of operations; the
+instructions of the eight syncs of one update (valgrind's callgrind over
+\`qz::SyncDatabaseEntry\`, the same run as this report's update) went from
+393 to 321 million (-18 %):
+
+- the temporary file's decompression (\`GunzipInPlace\`): a file that is
+  one whole gzip member is read in one read from zlib's own open and
+  decompressed by libdeflate in memory, then written in one write; anything
+  libdeflate declines, and every failure's text, is still zlib's reader's
+  from the file's first byte. 33.5 to 14.9 million instructions;
+- writing a model library: its 8-bit bytes are made straight from the
+  records instead of through a 16-bit copy of the whole file. 35.9 to 21.7
+  million;
+- reading a model library: the line kept for the next statement is swapped
+  in instead of copied, and the passes that make tabs spaces and collapse
+  runs of spaces start where the first change is. 128.2 to 115.6 million;
+- the archive merges' lookup hashes and compares the records' own texts
+  with the letters folded instead of building two folded copies per record
+  and lookup (the three archive merges' record merge, sort included: 50.9 to
+  36.3 million); a string's bytes pass through one buffer per archive, and a
+  manufacturer's name without a W skips the four searches for the one maker
+  it is normalised to (archive reads 71.6 to 62.6 million).
+
+What remains is mostly allocation and copying per record (three blocks per
+model record, up to four per archive record) and the model reader's passes
+over each line; the record classes' interfaces (names and texts as owned
+strings) and the reader's line-by-line contract were kept.
+
 
 EOF
 fi

@@ -1,8 +1,11 @@
 #include "engine/member_extraction.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/file_helpers.h"
+#include "engine/member_inflate.h"
 #include "platform/base/text.h"
 #include "platform/win/runtime.h"
 
@@ -72,6 +75,30 @@ EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_v
   return WriteStoredMember(file, entry, destination);
 }
 
+namespace {
+
+// Created exclusively: a name that appeared since it was picked is skipped,
+// so nothing another process put there is written through.
+win::File CreateOutputFile(std::u16string& temporary) {
+  win::File output = win::File::Open(temporary, win::OpenMode::createNew);
+  if (!output && output.Error().kind == win::FileErrorKind::alreadyExists)
+    output = win::CreateTemporaryFile(&temporary, ParentDirectory(temporary));
+  return output;
+}
+
+// The decompressed bytes into the output; then the output and the reader
+// are closed as GunzipToFile closes them, with its texts.
+Status WriteInflated(std::span<const unsigned char> bytes, win::File& output, win::GzipReader& reader) {
+  if (!bytes.empty() && output.Write(bytes.data(), bytes.size()) < bytes.size())
+    return Failure{u"uncompress(): failed fwrite"};
+  bool outputClosed = output.Close();
+  if (!reader.Close()) return Failure{u"uncompress(): failed close"};
+  if (!outputClosed) return Failure{u"uncompress(): failed fwrite"};
+  return {};
+}
+
+}  // namespace
+
 Status GunzipInPlace(std::u16string_view path) {
   std::u16string temporary = win::TemporaryFileName();
   if (temporary == path) {
@@ -80,13 +107,18 @@ Status GunzipInPlace(std::u16string_view path) {
   }
   win::GzipReader reader = win::GzipReader::Open(path);
   if (!reader) return Failure{win::Format(u"Could not open uncompression input file: \"%ls\"", path)};
-  // Created exclusively: a name that appeared since it was picked is skipped,
-  // so nothing another process put there is written through.
-  win::File output = win::File::Open(temporary, win::OpenMode::createNew);
-  if (!output && output.Error().kind == win::FileErrorKind::alreadyExists)
-    output = win::CreateTemporaryFile(&temporary, ParentDirectory(temporary));
+  // A file that is one whole member that libdeflate takes is decompressed in
+  // memory, several times faster than by zlib's reader, and written in one
+  // write; anything else is left to the reader, from its first byte.
+  std::optional<std::vector<unsigned char>> stored = reader.ReadStoredBytes(kMaxInflatedMember);
+  if (!stored) return Failure{reader.ErrorText()};
+  MemberBuffer inflated;
+  const bool whole = InflateWholeMember(*stored, inflated);
+  std::vector<unsigned char>().swap(*stored);
+  win::File output = CreateOutputFile(temporary);
   if (!output) return Failure{win::Format(u"Could not open uncompression output file: \"%ls\"", temporary)};
-  if (Status unpacked = GunzipToFile(reader, output); !unpacked) {
+  Status unpacked = whole ? WriteInflated(inflated.Bytes(), output, reader) : GunzipToFile(reader, output);
+  if (!unpacked) {
     output.Close();
     win::RemoveFile(temporary);
     return unpacked;

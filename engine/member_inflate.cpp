@@ -22,8 +22,27 @@ unsigned char* MemberBuffer::Reserve(size_t size) {
 namespace {
 
 constexpr unsigned char kHeaderCrcFlag = 0x02;
+constexpr size_t kGzipFrameBytes = 18;  // the smallest header and the trailer
 
 }  // namespace
+
+bool InflateWholeMember(std::span<const unsigned char> member, MemberBuffer& out) {
+  if (member.size() < kGzipFrameBytes || (member[3] & kHeaderCrcFlag) != 0) return false;
+  // The trailer's length, which libdeflate checks, bounds the output.
+  const unsigned char* trailer = member.data() + member.size() - 4;
+  const size_t size = size_t(trailer[0]) | (size_t(trailer[1]) << 8) | (size_t(trailer[2]) << 16) |
+                      (size_t(trailer[3]) << 24);
+  if (size > kMaxInflatedMember) return false;
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (!decompressor) throw std::bad_alloc();
+  size_t used = 0, produced = 0;
+  libdeflate_result rc = libdeflate_gzip_decompress_ex(decompressor, member.data(), member.size(), out.Reserve(size),
+                                                      size, &used, &produced);
+  libdeflate_free_decompressor(decompressor);
+  if (rc != LIBDEFLATE_SUCCESS || used != member.size() || produced != size) return false;
+  out.SetSize(produced);
+  return true;
+}
 
 struct MemberInflater::State {
   z_stream stream{};

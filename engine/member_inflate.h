@@ -45,6 +45,13 @@ class MemberBuffer {
   size_t size_ = 0;
 };
 
+// Decompresses bytes that hold exactly one whole gzip member, the way
+// MemberInflater::Inflate takes a stored member: false (the buffer's
+// contents undefined) for anything it declines, a member with a header CRC
+// or of more than kMaxInflatedMember bytes included, which are then zlib's
+// file reader's to decode.
+bool InflateWholeMember(std::span<const unsigned char> member, MemberBuffer& out);
+
 // One decompressor, reused for many members; not shared between threads.
 class MemberInflater {
  public:

@@ -53,8 +53,8 @@ std::string EncodeText(std::u16string_view text) {
   return bytes;
 }
 
-std::u16string LibraryText(const ModelRecordList& list) {
-  std::u16string text = ModelLibraryHeader(list.kind, win::GetLocalTime().wYear);
+std::u16string LibraryText(std::u16string_view header, const ModelRecordList& list) {
+  std::u16string text(header);
   size_t length = text.size();
   for (const auto& record : list.records) length += record->Text().size() + 2;
   text.reserve(length);
@@ -63,6 +63,34 @@ std::u16string LibraryText(const ModelRecordList& list) {
     text += u"\r\n";
   }
   return text;
+}
+
+void AppendNarrowed(std::string& bytes, std::u16string_view text) {
+  const size_t old = bytes.size();
+  bytes.resize(old + text.size());
+  char* out = bytes.data() + old;
+  for (size_t i = 0; i < text.size(); ++i) out[i] = char(text[i]);
+}
+
+// The file's bytes: EncodeText(LibraryText(...)), made without the 16-bit
+// text in between when every character fits in 8 bits, the common case.
+std::string LibraryBytes(const ModelRecordList& list) {
+  const std::u16string header = ModelLibraryHeader(list.kind, win::GetLocalTime().wYear);
+  bool narrow = FitsInEightBits(header);
+  size_t length = header.size();
+  for (const auto& record : list.records) {
+    length += record->Text().size() + 2;
+    narrow = narrow && FitsInEightBits(record->Text());
+  }
+  if (!narrow) return EncodeText(LibraryText(header, list));
+  std::string bytes;
+  bytes.reserve(length);
+  AppendNarrowed(bytes, header);
+  for (const auto& record : list.records) {
+    AppendNarrowed(bytes, record->Text());
+    bytes += "\r\n";
+  }
+  return bytes;
 }
 
 std::optional<std::string> ReadWholeFile(std::u16string_view path) {
@@ -117,7 +145,7 @@ bool LooksLikeModelLibrary(std::u16string_view path, ModelKind kind) {
 bool WriteModelLibrary(std::u16string_view path, const ModelRecordList& list) {
   if (path.empty()) return false;
   return ExitIfOutOfMemory(
-      [&] { return ReplaceFileContents(path, EncodeText(LibraryText(list)), ReadOnlyTarget::replace); });
+      [&] { return ReplaceFileContents(path, LibraryBytes(list), ReadOnlyTarget::replace); });
 }
 
 void NarrowTextFile(std::u16string_view path) {

@@ -27,9 +27,12 @@ bool IsCommentLine(std::u16string_view line) {
 // Tabs become spaces, and the spaces on both sides of every "=" go, so
 // "IS = 1" and "IS=1" read the same. Works in place: the text only shrinks.
 void NormaliseLine(std::u16string& line) {
+  // Up to the first tab or "=" nothing changes.
   size_t out = 0;
+  while (out < line.size() && line[out] != u'\t' && line[out] != u'=') ++out;
   bool afterEquals = false;
-  for (char16_t c : line) {
+  for (size_t i = out; i < line.size(); ++i) {
+    char16_t c = line[i];
     if (c == u'\t') c = u' ';
     if (c == u' ' && afterEquals) continue;
     if (c == u'=') {
@@ -44,8 +47,12 @@ void NormaliseLine(std::u16string& line) {
 }
 
 void CollapseSpaceRuns(std::u16string& text) {
+  // Up to the first run of two spaces nothing changes.
   size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  while (out + 1 < text.size() && !(text[out] == u' ' && text[out + 1] == u' ')) ++out;
+  if (out + 1 >= text.size()) return;
+  ++out;  // the first space of the run stays
+  for (size_t i = out; i < text.size(); ++i) {
     if (text[i] == u' ' && out > 0 && text[out - 1] == u' ') continue;
     text[out++] = text[i];
   }
@@ -171,7 +178,7 @@ std::optional<std::u16string_view> ModelLibraryReader::ReadModelStatement() {
   while (std::optional<std::u16string_view> line = ReadModelLine()) {
     size_t plus = FirstNonWhite(*line);
     if (plus == std::u16string_view::npos || (*line)[plus] != u'+') {
-      pending_.assign(*line);
+      pending_.swap(line_);  // the line is kept, not copied; line_ is refilled by the next read
       hasPending_ = true;
       break;
     }

@@ -1,6 +1,10 @@
 #include "platform/host/gzip_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/base/text.h"
@@ -16,17 +20,23 @@ constexpr unsigned kInputBuffer = 64 * 1024;
 }  // namespace
 
 GzipReader::GzipReader(GzipReader&& other) noexcept
-    : file_(other.file_), path_(std::move(other.path_)), injectedError_(std::move(other.injectedError_)) {
+    : file_(other.file_),
+      descriptor_(other.descriptor_),
+      path_(std::move(other.path_)),
+      injectedError_(std::move(other.injectedError_)) {
   other.file_ = nullptr;
+  other.descriptor_ = -1;
 }
 
 GzipReader& GzipReader::operator=(GzipReader&& other) noexcept {
   if (this != &other) {
     if (file_) gzclose(file_);
     file_ = other.file_;
+    descriptor_ = other.descriptor_;
     path_ = std::move(other.path_);
     injectedError_ = std::move(other.injectedError_);
     other.file_ = nullptr;
+    other.descriptor_ = -1;
   }
   return *this;
 }
@@ -47,6 +57,7 @@ GzipReader GzipReader::Open(std::u16string_view path) {
     return reader;
   }
   gzbuffer(reader.file_, kInputBuffer);
+  reader.descriptor_ = fd;
   reader.path_ = path;
   return reader;
 }
@@ -58,6 +69,37 @@ int GzipReader::Read(void* buffer, unsigned size) {
     return -1;
   }
   return gzread(file_, buffer, size);
+}
+
+std::optional<std::vector<unsigned char>> GzipReader::ReadStoredBytes(size_t maxBytes) {
+  if (!file_) return std::nullopt;
+  if (faults::Check(faults::Op::read) != FileErrorKind::none) {
+    injectedError_ = path_ + u": read error";
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) {
+    injectedError_ = path_ + u": " + Utf8ToWide(std::strerror(errno));
+    return std::nullopt;
+  }
+  if (uint64_t(status.st_size) > maxBytes) return std::vector<unsigned char>();
+  // Read by position, so that zlib's own reads still begin at the start; one
+  // byte more than the size tells a file that has grown since.
+  std::vector<unsigned char> bytes(size_t(status.st_size) + 1);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pread(descriptor_, bytes.data() + done, bytes.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      injectedError_ = path_ + u": " + Utf8ToWide(std::strerror(errno));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  if (done > maxBytes) return std::vector<unsigned char>();
+  bytes.resize(done);
+  return bytes;
 }
 
 std::u16string GzipReader::ErrorText() const {
@@ -77,6 +119,7 @@ bool GzipReader::Close() {
   FileErrorKind injected = faults::Check(faults::Op::close);
   int rc = gzclose(file_);
   file_ = nullptr;
+  descriptor_ = -1;
   return rc == Z_OK && injected == FileErrorKind::none;
 }
 

@@ -3,8 +3,10 @@
 
 #include <zlib.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -25,6 +27,11 @@ class GzipReader {
 
   // gzread: the decompressed bytes read, 0 at the end of the data, negative on an error.
   int Read(void* buffer, unsigned size);
+  // The file's bytes as they are stored, not decompressed, when it holds at
+  // most maxBytes; empty when it holds more. Counts as one read, and a failed
+  // one gives nothing, ErrorText telling why, as after Read. Read still
+  // starts at the beginning of the file afterwards.
+  std::optional<std::vector<unsigned char>> ReadStoredBytes(size_t maxBytes);
   // gzerror, naming the file by its Windows path: "<path>: <zlib's description>".
   std::u16string ErrorText() const;
   // gzclose; false when it reports an error.
@@ -32,6 +39,7 @@ class GzipReader {
 
  private:
   gzFile file_ = nullptr;
+  int descriptor_ = -1;  // the file's, owned by file_
   std::u16string path_;
   std::u16string injectedError_;
 };
