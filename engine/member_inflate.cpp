@@ -33,6 +33,7 @@ bool InflateWholeMember(std::span<const unsigned char> member, MemberBuffer& out
   const size_t size = size_t(trailer[0]) | (size_t(trailer[1]) << 8) | (size_t(trailer[2]) << 16) |
                       (size_t(trailer[3]) << 24);
   if (size > kMaxInflatedMember) return false;
+#if QZ_HAVE_LIBDEFLATE
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   if (!decompressor) throw std::bad_alloc();
   size_t used = 0, produced = 0;
@@ -42,6 +43,11 @@ bool InflateWholeMember(std::span<const unsigned char> member, MemberBuffer& out
   if (rc != LIBDEFLATE_SUCCESS || used != member.size() || produced != size) return false;
   out.SetSize(produced);
   return true;
+#else
+  // Without libdeflate every member goes through zlib's reader.
+  (void)out;
+  return false;
+#endif
 }
 
 struct MemberInflater::State {

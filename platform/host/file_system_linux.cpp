@@ -202,6 +202,16 @@ int OpenHostForReading(std::u16string_view path) {
 
 void CloseHostDescriptor(int descriptor) { ::close(descriptor); }
 
+std::optional<uint64_t> HostDescriptorSize(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::nullopt;
+  return uint64_t(status.st_size);
+}
+
+int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t offset) {
+  return ::pread(descriptor, buffer, size, off_t(offset));
+}
+
 File File::Open(std::u16string_view path, OpenMode mode, Share share) {
   File f;
   if (FileErrorKind k = faults::Check(Op::open, path); k != FileErrorKind::none) {

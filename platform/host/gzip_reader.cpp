@@ -1,8 +1,5 @@
 #include "platform/host/gzip_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -77,18 +74,18 @@ std::optional<std::vector<unsigned char>> GzipReader::ReadStoredBytes(size_t max
     injectedError_ = path_ + u": read error";
     return std::nullopt;
   }
-  struct stat status {};
-  if (fstat(descriptor_, &status) != 0) {
+  std::optional<uint64_t> size = HostDescriptorSize(descriptor_);
+  if (!size) {
     injectedError_ = path_ + u": " + Utf8ToWide(std::strerror(errno));
     return std::nullopt;
   }
-  if (uint64_t(status.st_size) > maxBytes) return std::vector<unsigned char>();
+  if (*size > maxBytes) return std::vector<unsigned char>();
   // Read by position, so that zlib's own reads still begin at the start; one
   // byte more than the size tells a file that has grown since.
-  std::vector<unsigned char> bytes(size_t(status.st_size) + 1);
+  std::vector<unsigned char> bytes(size_t(*size) + 1);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = pread(descriptor_, bytes.data() + done, bytes.size() - done, off_t(done));
+    int64_t n = ReadHostDescriptorAt(descriptor_, bytes.data() + done, bytes.size() - done, done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       injectedError_ = path_ + u": " + Utf8ToWide(std::strerror(errno));

@@ -3,6 +3,8 @@
 // name lookup current.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,12 @@ std::string SpelledHostPath(std::u16string_view path);
 int OpenHostForReading(std::u16string_view path);
 // Closes what OpenHostForReading opened, when nothing took it over.
 void CloseHostDescriptor(int descriptor);
+// The size of the file open on such a descriptor; nothing (errno set) when
+// it cannot be asked.
+std::optional<uint64_t> HostDescriptorSize(int descriptor);
+// Reads up to size bytes at the offset, leaving the descriptor's own
+// position where it was: the count read, or -1 with errno set.
+int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t offset);
 
 // The layer created or removed this host file or directory.
 void NoteHostEntryAdded(const std::string& hostPath);

@@ -3,6 +3,10 @@
 // process's.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/base/text.h"
 #include "platform/host/machine.h"
@@ -99,5 +103,21 @@ int OpenHostForReading(std::u16string_view path) {
 }
 
 void CloseHostDescriptor(int descriptor) { ::_close(descriptor); }
+
+std::optional<uint64_t> HostDescriptorSize(int descriptor) {
+  struct ::_stat64 status {};
+  if (::_fstat64(descriptor, &status) != 0) return std::nullopt;
+  return uint64_t(status.st_size);
+}
+
+// The C runtime has no positional read: the position is moved for the read
+// and put back.
+int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t offset) {
+  int64_t position = ::_lseeki64(descriptor, 0, SEEK_CUR);
+  if (position < 0 || ::_lseeki64(descriptor, int64_t(offset), SEEK_SET) < 0) return -1;
+  int n = ::_read(descriptor, buffer, unsigned(std::min<size_t>(size, 1u << 30)));
+  if (::_lseeki64(descriptor, position, SEEK_SET) < 0) return -1;
+  return n;
+}
 
 }  // namespace win
