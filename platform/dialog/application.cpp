@@ -90,8 +90,7 @@ std::u16string CommandLineTail(int argc, const char* const* argv) {
 std::shared_ptr<DialogBackend> ChooseBackend(int& argc, char** argv, BackendFactory windowSystem) {
   const char* ui = std::getenv("QZ_UI");
   std::string_view choice = ui ? ui : "";
-  bool display = HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY") || HasEnvironment("QT_QPA_PLATFORM");
-  if (choice != "console" && (display || choice == "qt") && windowSystem)
+  if (choice != "console" && (host::WindowSystemAvailable() || choice == "qt") && windowSystem)
     if (std::shared_ptr<DialogBackend> backend = windowSystem(argc, argv)) return backend;
   if (HasEnvironment("QZ_VIRTUAL_TIME")) {
     // Tests of whole runs: timers and pauses pass at once.

@@ -37,6 +37,11 @@ std::optional<std::u16string> SystemCommandLineTail();
 // The host path of the running executable, or empty.
 std::string ExecutablePath();
 
+// Whether a window system can show windows: on Linux a display named by
+// DISPLAY or WAYLAND_DISPLAY, or a Qt platform named by QT_QPA_PLATFORM;
+// on Windows always.
+bool WindowSystemAvailable();
+
 // Whether standard input is a terminal.
 bool InputIsTerminal();
 

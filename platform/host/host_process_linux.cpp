@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/host/host_process.h"
 
@@ -63,6 +64,12 @@ std::optional<DWORD> CollectExitCode(ProcessId id, bool wait) {
 }
 
 std::optional<std::u16string> SystemCommandLineTail() { return std::nullopt; }
+
+bool WindowSystemAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
 
 std::string ExecutablePath() {
   char buf[PATH_MAX];

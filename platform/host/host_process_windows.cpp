@@ -38,6 +38,8 @@ std::optional<std::u16string> SystemCommandLineTail() {
   return at == std::u16string::npos ? std::u16string() : line.substr(at);
 }
 
+bool WindowSystemAvailable() { return true; }
+
 std::string ExecutablePath() {
   wchar_t buffer[32768];
   ::DWORD length = ::GetModuleFileNameW(nullptr, buffer, 32768);
