@@ -13,11 +13,16 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using qztest::ProcessResult;
 using qztest::WineArch;
 using qztest::WinePrefix;
@@ -200,10 +206,11 @@ class WineInstall : public ::testing::Test {
   }
 
   // Puts a user's own entries into all eight installed databases, runs the
-  // installer again (an update, as a silent run over an installation is)
-  // and checks that they survived beside the shipped ones, with each
-  // database's backup holding the user's file.
-  void ExpectUpdateKeepsUserEntries(const WinePrefix& prefix) {
+  // update (by default the installer again, silently, which updates an
+  // installation it finds) and checks that they survived beside the shipped
+  // ones, with each database's backup holding the user's file.
+  void ExpectUpdateKeepsUserEntries(const WinePrefix& prefix,
+                                    const std::function<ProcessResult()>& update = {}) {
     const std::string cmp = prefix.Host(kDirectory + "\\lib\\cmp") + "/";
     qztest::TempDir users("qz-wine-users");
     ProcessResult made = qztest::RunProcess({.argv = {QZDEMOTREE_PATH, "--user-databases", users.Path(), "3"}});
@@ -217,8 +224,8 @@ class WineInstall : public ::testing::Test {
       fs::copy_file(users.Path(file), cmp + file, fs::copy_options::overwrite_existing);
       userFiles[kind] = qztest::ReadHostFile(cmp + file);
     }
-    ProcessResult update = InstallSilently(prefix);
-    ASSERT_TRUE(update.Exited(0)) << update.Describe() << "\n" << update.out << update.err;
+    ProcessResult updated = update ? update() : InstallSilently(prefix);
+    ASSERT_TRUE(updated.Exited(0)) << updated.Describe() << "\n" << updated.out << updated.err;
     for (const char* kind : kDatabaseKinds) {
       SCOPED_TRACE(kind);
       const std::string file = std::string("standard.") + kind;
@@ -262,6 +269,109 @@ TEST_F(WineInstall, SilentInstallationAndUpdateOn32BitWindows) {
   ExpectLinks(prefix, "Zorvelx86.exe");
   ExpectUninstallEntry(prefix, "/reg:32", "Zorvelx86.exe");
   ExpectUpdateKeepsUserEntries(prefix);
+}
+
+// The real dialogs on an X display of the test's own, driven from outside
+// by qzdialogdriver through the system's window calls.
+class WineDialogs : public WineInstall {
+ protected:
+  static void SetUpTestSuite() {
+    if (!qztest::FindProgram("Xvfb")) return;
+    display_ = ":" + std::to_string(300 + ::getpid() % 300);
+    server_ = std::make_unique<qztest::Child>(qztest::Command{
+        .argv = {"Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, .timeLimit = 900s});
+    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
+    for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    WineInstall::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    if (!server_) {
+      if (std::getenv("CI")) FAIL() << "the display tests need Xvfb (tools/install-packages.sh)";
+      GTEST_SKIP() << "the display tests need Xvfb (tools/install-packages.sh)";
+    }
+  }
+
+  static qztest::EnvChanges OnDisplay() { return {{"DISPLAY", display_}, {"QZ_UI", std::nullopt}}; }
+
+  static ProcessResult Drive(const WinePrefix& prefix, std::vector<std::string> steps) {
+    steps.insert(steps.begin(), qztest::WindowsBuild() + "/tests/windows/qzdialogdriver.exe");
+    return prefix.Run(steps, OnDisplay());
+  }
+
+  static std::string display_;
+  static std::unique_ptr<qztest::Child> server_;
+};
+
+std::string WineDialogs::display_;
+std::unique_ptr<qztest::Child> WineDialogs::server_;
+
+const std::string kMainDialog = "wait:Quenda Zorvel Installer";
+
+TEST_F(WineDialogs, TheSilentCountdownShowsInTheTitleLineThenInstalls) {
+  WinePrefix prefix(WineArch::win64);
+  // Wine draws the frames itself, as no window manager runs on the display.
+  ASSERT_TRUE(prefix.Run({"reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"})
+                  .Exited(0));
+  qztest::Child setup = prefix.Start({SetupExe(), "-AcceptedLicense"}, OnDisplay());
+  // QZ_WINDOWS_SCREENSHOT=FILE.png: the dialog during its countdown, for the README.
+  std::optional<qztest::Child> shot;
+  if (const char* file = std::getenv("QZ_WINDOWS_SCREENSHOT"))
+    shot.emplace(qztest::Command{
+        .argv = {"bash", "-c", std::string("sleep 4 && import -window root -crop 640x480+0+0 ") + file},
+        .env = {{"DISPLAY", display_}}});
+  ProcessResult watched = Drive(prefix, {kMainDialog, "watch:1008:15000"});
+  ASSERT_TRUE(watched.Exited(0)) << watched.Describe() << "\n" << watched.err;
+  if (shot) shot->Wait();
+  ProcessResult finished = setup.Wait();
+  ASSERT_TRUE(finished.Exited(0)) << finished.Describe() << "\n" << finished.out << finished.err;
+
+  std::vector<std::string> seconds;
+  for (const std::string& line : Lines(watched.out)) {
+    size_t in = line.find(" in ");
+    if (in != std::string::npos) seconds.push_back(line.substr(in + 4));
+  }
+  EXPECT_EQ(seconds, (std::vector<std::string>{"5 seconds.", "4 seconds.", "3 seconds.", "2 seconds.", "1 seconds."}))
+      << watched.out;
+  ExpectInstalledTree(prefix, {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"});
+  ExpectLinks(prefix, "Zorvelx64.exe");
+}
+
+TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
+  WinePrefix prefix(WineArch::win64);
+  ProcessResult first = InstallSilently(prefix);
+  ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.out << first.err;
+  ExpectUpdateKeepsUserEntries(prefix, [&] {
+    qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
+    // Accept, both builds, the directory typed, Install Now; Update; OK.
+    ProcessResult driven = Drive(prefix, {kMainDialog, "click:1003", "select:1010:2", "text:1001:" + kDirectory,
+                                          "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1", "box:1",
+                                          "gone:Quenda Zorvel Installer"});
+    EXPECT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
+    return setup.Wait();
+  });
+  const std::string profile = prefix.Host("C:\\users\\" + prefix.UserName());
+  for (const char* link : {"/Desktop/Quenda Zorvel.lnk", "/Desktop/Quenda Zorvel(x86).lnk",
+                                  "/AppData/Roaming/Microsoft/Windows/Start Menu/Quenda Zorvel.lnk",
+                                  "/AppData/Roaming/Microsoft/Windows/Start Menu/Quenda Zorvel(x86).lnk"})
+    EXPECT_TRUE(fs::exists(profile + link)) << link;
+  EXPECT_TRUE(fs::exists(prefix.Host(kDirectory + "\\Zorvelx86.exe")));
+}
+
+TEST_F(WineDialogs, CancelWhileInstallingAnsweredYesEndsWithStatusZeroAndKeepsTheFiles) {
+  WinePrefix prefix(WineArch::win64);
+  qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
+  // The first entries are the preview DLLs, each after a pause of 500 ms:
+  // Cancel comes while they are written.
+  ProcessResult driven = Drive(prefix, {kMainDialog, "click:1003", "click:1007", "click:2",
+                                        "wait:Quenda Zorvel Installation", "click:1"});
+  ASSERT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
+  EXPECT_TRUE(fs::exists(prefix.Host(kDirectory + "\\ASCx64.dll")));
+  EXPECT_FALSE(fs::exists(prefix.Host(kDirectory + "\\uninstall.info")));
 }
 
 // The same silent installation and update on the emulated machine and

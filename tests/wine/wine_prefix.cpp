@@ -12,13 +12,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Wine's console output, its debug channels, its window system and the
-// offers to install Mono and Gecko are kept out of every run.
+// Wine's debug channels, its window system, its offers to install Mono and
+// Gecko and its menu entries on the host's desktop are kept out of every run.
 EnvChanges QuietWine(const std::string& prefix, WineArch arch) {
   return {{"WINEPREFIX", prefix},
           {"WINEARCH", arch == WineArch::win64 ? "win64" : "win32"},
           {"WINEDEBUG", "-all"},
-          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+          {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
           {"DISPLAY", std::nullopt},
           {"WAYLAND_DISPLAY", std::nullopt}};
 }
@@ -90,6 +90,12 @@ ProcessResult WinePrefix::Run(const std::vector<std::string>& argv, const EnvCha
   // The server keeps the registry in memory between runs; the tests read it
   // only through `reg`, and the files a program wrote are on disk when it ends.
   return RunProcess({.argv = command, .env = With(env_, env)});
+}
+
+Child WinePrefix::Start(const std::vector<std::string>& argv, const EnvChanges& env) const {
+  std::vector<std::string> command = {"wine"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return Child({.argv = command, .env = With(env_, env)});
 }
 
 ProcessResult WinePrefix::QueryRegistry(const std::string& key, const std::string& view) const {

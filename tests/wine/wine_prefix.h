@@ -32,6 +32,8 @@ class WinePrefix {
   // `wine argv...` in the prefix, without a display, with Wine's own
   // messages silenced; env adds to that.
   ProcessResult Run(const std::vector<std::string>& argv, const EnvChanges& env = {}) const;
+  // The same, started and left running.
+  Child Start(const std::vector<std::string>& argv, const EnvChanges& env = {}) const;
   // A registry key or value as `wine reg query` prints it; /reg:64 (or :32)
   // chooses the view.
   ProcessResult QueryRegistry(const std::string& key, const std::string& view) const;

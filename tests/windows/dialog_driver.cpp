@@ -1,0 +1,161 @@
+// qzdialogdriver STEP...: drives another program's dialogs from outside, as
+// a user would, through the system's own window calls. A Windows program of
+// the test suite. Each step works on the window that the last "wait" found:
+//
+//   wait:TITLE          waits for a visible, enabled top-level window of that title
+//   watch:ID:MS         prints each new text of control ID ("text=...") for MS
+//                       milliseconds, or until the window is gone
+//   click:ID            clicks button ID (BM_CLICK)
+//   text:ID:TEXT        sets the text of control ID (WM_SETTEXT)
+//   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
+//   box:ID              waits for a message box and clicks its button ID
+//   gone:TITLE          waits until no window of that title is left
+//
+// Every wait ends after 60 s: the program then says which step failed and
+// exits with status 1.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitLimit = 60000;
+constexpr DWORD kPoll = 20;
+
+std::string Utf8(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t buffer[4096];
+  int n = GetWindowTextW(window, buffer, 4096);
+  return std::wstring(buffer, size_t(n > 0 ? n : 0));
+}
+
+struct Search {
+  std::wstring title;
+  std::wstring className;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<Search*>(parameter);
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t className[256];
+  GetClassNameW(window, className, 256);
+  if (!search->className.empty() && search->className != className) return TRUE;
+  if (!search->title.empty() && TextOf(window) != search->title) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindTopLevel(const std::wstring& title, const std::wstring& className = L"") {
+  Search search{title, className};
+  EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+template <class Test>
+bool WaitFor(Test test) {
+  for (DWORD waited = 0; waited < kWaitLimit; waited += kPoll) {
+    if (test()) return true;
+    Sleep(kPoll);
+  }
+  return false;
+}
+
+std::wstring Wide(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0);
+  std::wstring out(size_t(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), size);
+  return out;
+}
+
+// "verb:a:b" split at its first two colons (a text may hold more).
+std::vector<std::string> Fields(const std::string& step) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (int i = 0; i < 2; ++i) {
+    size_t colon = step.find(':', start);
+    if (colon == std::string::npos) break;
+    fields.push_back(step.substr(start, colon - start));
+    start = colon + 1;
+  }
+  fields.push_back(step.substr(start));
+  return fields;
+}
+
+bool RunStep(const std::string& step, HWND& current) {
+  std::vector<std::string> f = Fields(step);
+  const std::string& verb = f[0];
+  if (verb == "wait" && f.size() == 2) {
+    std::wstring title = Wide(f[1]);
+    return WaitFor([&] {
+      current = FindTopLevel(title);
+      return current && IsWindowEnabled(current);
+    });
+  }
+  if (verb == "gone" && f.size() == 2) {
+    std::wstring title = Wide(f[1]);
+    return WaitFor([&] { return FindTopLevel(title) == nullptr; });
+  }
+  if (verb == "box" && f.size() == 2) {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindTopLevel(L"", L"#32770")) != nullptr; })) return false;
+    HWND button = GetDlgItem(box, std::atoi(f[1].c_str()));
+    return button && PostMessageW(button, BM_CLICK, 0, 0);
+  }
+  if (!current || !IsWindow(current)) return false;
+  HWND control = f.size() > 1 ? GetDlgItem(current, std::atoi(f[1].c_str())) : nullptr;
+  if (!control) return false;
+  if (verb == "click" && f.size() == 2) return PostMessageW(control, BM_CLICK, 0, 0);
+  if (verb == "text" && f.size() == 3) {
+    std::wstring text = Wide(f[2]);
+    return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  if (verb == "select" && f.size() == 3) {
+    int index = std::atoi(f[2].c_str());
+    if (SendMessageW(control, CB_SETCURSEL, WPARAM(index), 0) != index) return false;
+    SendMessageW(current, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    return true;
+  }
+  if (verb == "watch" && f.size() == 3) {
+    std::wstring last = L"\x1";
+    for (DWORD waited = 0, limit = DWORD(std::atol(f[2].c_str())); waited < limit && IsWindow(control);
+         waited += kPoll) {
+      std::wstring text = TextOf(control);
+      if (text != last) std::printf("text=%s\n", Utf8(text).c_str());
+      last = text;
+      std::fflush(stdout);
+      Sleep(kPoll);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qzdialogdriver STEP...\n");
+    return 2;
+  }
+  _setmode(_fileno(stdout), _O_BINARY);
+  HWND current = nullptr;
+  for (int i = 1; i < argc; ++i)
+    if (!RunStep(argv[i], current)) {
+      std::fprintf(stderr, "qzdialogdriver: step %d (%s) failed\n", i, argv[i]);
+      return 1;
+    }
+  return 0;
+}
