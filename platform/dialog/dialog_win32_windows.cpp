@@ -13,9 +13,13 @@
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_backend.h"
 #include "platform/dialog/dialog_template.h"
+#include "platform/dialog/folder_browser.h"
 #include "platform/dialog/window_object.h"
 #include "platform/dialog/window_system.h"
 #include "platform/base/windows_api.h"
+
+#include <objbase.h>
+#include <shlobj.h>
 
 namespace win {
 namespace {
@@ -221,6 +225,64 @@ void RegisterDialogClass() {
                                            size, size, LR_DEFAULTCOLOR));
 }
 
+// The folder browser is the shell's own (SHBrowseForFolderW), run in place
+// of the framework's modal loop for its window: the user's choices reach the
+// framework, whose browser callback runs as usual, and the framework's
+// selection and status text are shown in the shell's window.
+bool browsing = false;  // the shell's own change, not to be sent back to it
+
+std::u16string PathOf(::LPCITEMIDLIST item) {
+  wchar_t path[MAX_PATH] = L"";
+  return item && ::SHGetPathFromIDListW(item, path) ? native::Text(path) : std::u16string();
+}
+
+void ShowBrowserState(HWND w, ::HWND h, bool selection) {
+  if (!w->browser) return;
+  if (selection && !w->browser->selection.empty()) {
+    std::wstring path = WideString(w->browser->selection);
+    ::SendMessageW(h, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<::LPARAM>(path.c_str()));
+  }
+  std::wstring status = WideString(w->browser->statusText);
+  ::SendMessageW(h, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<::LPARAM>(status.c_str()));
+}
+
+int CALLBACK BrowseCallback(::HWND h, ::UINT message, ::LPARAM parameter, ::LPARAM data) {
+  HWND w = reinterpret_cast<HWND>(data);
+  if (!IsWindow(w)) return 0;
+  if (message == BFFM_INITIALIZED) {
+    w->peer = h;
+    ShowBrowserState(w, h, true);
+  } else if (message == BFFM_SELCHANGED) {
+    browsing = true;
+    NotifyBrowserSelection(w, PathOf(reinterpret_cast<::LPCITEMIDLIST>(parameter)));
+    browsing = false;
+  }
+  return 0;
+}
+
+void RunShellBrowser(HWND w) {
+  ::HRESULT com = ::CoInitialize(nullptr);
+  std::wstring title = WideString(w->browser->title);
+  ::BROWSEINFOW info{};
+  info.hwndOwner = w->parent ? Native(TopLevelOf(w->parent)) : nullptr;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = w->browser->info.ulFlags;
+  info.lpfn = BrowseCallback;
+  info.lParam = reinterpret_cast<::LPARAM>(w);
+  ::LPITEMIDLIST chosen = ::SHBrowseForFolderW(&info);
+  if (IsWindow(w)) {
+    w->peer = nullptr;
+    if (chosen) {
+      browsing = true;
+      NotifyBrowserSelection(w, PathOf(chosen));
+      browsing = false;
+    }
+    SendMessageW(w, WM_COMMAND, chosen ? IDOK : IDCANCEL, 0);
+  }
+  if (chosen) ::CoTaskMemFree(chosen);
+  if (SUCCEEDED(com)) ::CoUninitialize();
+}
+
 class Win32Backend final : public DialogBackend {
  public:
   bool IsConsole() const override { return false; }
@@ -251,6 +313,7 @@ class Win32Backend final : public DialogBackend {
   }
 
   void Created(HWND w) override {
+    if (w->kind == WindowKind::folderBrowser) return;  // the shell's, made when it runs
     Applying guard;
     ::HWND h = w->style & WS_CHILD ? CreateControl(w) : CreateTopLevel(w);
     if (!h) return;
@@ -321,7 +384,10 @@ class Win32Backend final : public DialogBackend {
         ::SendMessageW(h, EM_SETSEL, w->selectionStart, w->selectionEnd);
         break;
       case WindowChange::browserStatus:
+        ShowBrowserState(w, h, false);
+        break;
       case WindowChange::browserSelection:
+        if (!browsing) ShowBrowserState(w, h, true);
         break;
     }
   }
@@ -353,6 +419,10 @@ class Win32Backend final : public DialogBackend {
   }
 
   void RunModalLoop(HWND dialog) override {
+    if (dialog->kind == WindowKind::folderBrowser) {
+      RunShellBrowser(dialog);
+      return;
+    }
     while (IsWindow(dialog) && !dialog->dialog->ended) {
       ::MSG message;
       if (::GetMessageW(&message, nullptr, 0, 0) <= 0) break;

@@ -7,6 +7,7 @@
 //                       milliseconds, or until the window is gone
 //   click:ID            clicks button ID (BM_CLICK)
 //   text:ID:TEXT        sets the text of control ID (WM_SETTEXT)
+//   keys:ID:TEXT        types TEXT into control ID, a WM_CHAR a character
 //   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
 //   box:ID              waits for a message box and clicks its button ID
 //   gone:TITLE          waits until no window of that title is left
@@ -35,10 +36,25 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+// A window's title as the system keeps it.
 std::wstring TextOf(HWND window) {
   wchar_t buffer[4096];
   int n = GetWindowTextW(window, buffer, 4096);
   return std::wstring(buffer, size_t(n > 0 ? n : 0));
+}
+
+// A control's text as the control itself gives it (WM_GETTEXT): the system
+// keeps no copy of an edit's text for other processes to read.
+std::wstring ControlText(HWND control) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return L"";
+  std::wstring text(size_t(length) + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                           5000, &copied))
+    return L"";
+  text.resize(size_t(copied));
+  return text;
 }
 
 struct Search {
@@ -122,6 +138,11 @@ bool RunStep(const std::string& step, HWND& current) {
     std::wstring text = Wide(f[2]);
     return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
+  if (verb == "keys" && f.size() == 3) {
+    for (wchar_t c : Wide(f[2]))
+      if (!PostMessageW(control, WM_CHAR, c, 1)) return false;
+    return true;
+  }
   if (verb == "select" && f.size() == 3) {
     int index = std::atoi(f[2].c_str());
     if (SendMessageW(control, CB_SETCURSEL, WPARAM(index), 0) != index) return false;
@@ -132,7 +153,7 @@ bool RunStep(const std::string& step, HWND& current) {
     std::wstring last = L"\x1";
     for (DWORD waited = 0, limit = DWORD(std::atol(f[2].c_str())); waited < limit && IsWindow(control);
          waited += kPoll) {
-      std::wstring text = TextOf(control);
+      std::wstring text = ControlText(control);
       if (text != last) std::printf("text=%s\n", Utf8(text).c_str());
       last = text;
       std::fflush(stdout);

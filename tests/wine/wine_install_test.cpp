@@ -345,11 +345,17 @@ TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
   ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.out << first.err;
   ExpectUpdateKeepsUserEntries(prefix, [&] {
     qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
-    // Accept, both builds, the directory typed, Install Now; Update; OK.
-    ProcessResult driven = Drive(prefix, {kMainDialog, "click:1003", "select:1010:2", "text:1001:" + kDirectory,
+    // Accept, both builds, the shell's folder browser opened on the
+    // directory and left with OK, the directory typed, Install Now; Update; OK.
+    // Typing into the agreement changes nothing.
+    ProcessResult driven = Drive(prefix, {kMainDialog, "keys:1000:qzkeys", "watch:1000:300", "click:1003",
+                                          "select:1010:2", "click:1002",
+                                          "wait:Browse for Folder", "click:1", kMainDialog, "text:1001:" + kDirectory,
                                           "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1", "box:1",
                                           "gone:Quenda Zorvel Installer"});
     EXPECT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
+    EXPECT_NE(driven.out.find("END-USER LICENCE AGREEMENT"), std::string::npos) << driven.out;
+    EXPECT_EQ(driven.out.find("qzkeys"), std::string::npos);
     return setup.Wait();
   });
   const std::string profile = prefix.Host("C:\\users\\" + prefix.UserName());
