@@ -22,6 +22,9 @@ bool IsReadOnlyFile(std::u16string_view path) {
 }
 
 bool RenameOver(std::u16string_view from, std::u16string_view to, ReadOnlyTarget readOnly) {
+  // Windows refuses to rename over a read-only file, but not every file
+  // system behind it does (Wine lets it happen): asked first.
+  if (readOnly == ReadOnlyTarget::keep && IsReadOnlyFile(to)) return false;
   if (!win::RenameFile(from, to, true)) return true;
   if (readOnly == ReadOnlyTarget::keep || !IsReadOnlyFile(to)) return false;
   if (win::SetReadOnly(to, false)) return false;

@@ -18,6 +18,12 @@ missing() {
   done
 }
 
+# Root may write any file, so Wine run as root lets programs write files
+# marked read-only; the tests run Wine as this account instead.
+if [ "${1:-}" = windows ] && [ "$(id -u)" = 0 ] && ! id qzwine >/dev/null 2>&1; then
+  useradd --system --no-create-home --shell /usr/sbin/nologin qzwine
+fi
+
 basic=($(missing "${packages[@]}"))
 windows=()
 [ "${1:-}" = windows ] && windows=($(missing "${windows_packages[@]}"))

@@ -153,14 +153,18 @@ class Reader {
     }
     return false;
   }
+  // Counted text; a NUL among the counted characters ends the text, as
+  // the shell reads it (Wine counts the terminator in).
   bool CountedText(bool unicode, std::u16string* out) {
     uint16_t count;
     if (!U16(&count) || !Has(size_t(count) * (unicode ? 2 : 1))) return false;
     out->clear();
+    bool ended = false;
     for (uint16_t i = 0; i < count; ++i) {
       uint16_t c = bytes_[pos_];
       if (unicode) U16(&c); else ++pos_;
-      out->push_back(char16_t(c));
+      ended = ended || c == 0;
+      if (!ended) out->push_back(char16_t(c));
     }
     return true;
   }

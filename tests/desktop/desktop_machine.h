@@ -47,12 +47,18 @@ class DesktopMachine : public TempMachine {
   void SetEnv(const char* name, const char* value) { env_.Set(name, value); }
 
   // A fresh machine of the architecture ("AMD64" or "x86"): its registry
-  // views are laid out anew and the view flag follows.
-  void UseArchitecture(const char* architecture) {
+  // views are laid out anew and the view flag follows. On Windows, whether
+  // the system has that architecture.
+  bool UseArchitecture(const char* architecture) {
+#ifdef _WIN32
+    return UseMachineArchitecture(architecture);
+#else
     SetEnv("QZ_MACHINE_ARCH", architecture);
     std::remove((root_ + "/registry.reg").c_str());
     win::ReloadMachine();
     qz::InitializeRegistryViewFlag();
+    return true;
+#endif
   }
 
   static void UseInstallation(const std::u16string& directory, int executableChoice) {
@@ -63,7 +69,7 @@ class DesktopMachine : public TempMachine {
   // The journal's lines as "program|arguments|exit code|directory".
   static std::vector<std::string> Journal() {
     std::vector<std::string> lines;
-    for (const win::JournalEntry& e : win::ReadJournal())
+    for (const win::JournalEntry& e : SystemToolJournal())
       lines.push_back(win::WideToUtf8(e.program + u"|" + e.arguments + u"|") + std::to_string(e.exitCode) + "|" +
                       win::WideToUtf8(e.directory));
     return lines;

@@ -76,6 +76,7 @@ class RegistryEntries : public qztest::DesktopMachine {
 };
 
 TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
+  QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   struct Case {
     const char* architecture;
     const char* section;
@@ -85,7 +86,7 @@ TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.architecture);
-    UseArchitecture(c.architecture);
+    if (!UseArchitecture(c.architecture)) continue;
     PutRegistryKey(HKEY_CLASSES_ROOT, u".txt");  // lays the registry out before the snapshot
     const std::string before = RegistryFile();
 
@@ -121,18 +122,24 @@ TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
 }
 
 TEST_F(RegistryEntries, UninstallEntryIsInTheNativeViewAndRewrittenByALaterRun) {
+  const bool sixtyFourBit = UseArchitecture("AMD64");
   qz::RegisterUninstallEntry(u"C:\\Old\\Zorvelx86.exe");
   qz::RegisterUninstallEntry(kExecutable);
+#ifndef _WIN32
   EXPECT_EQ(RegistryFile().find("WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda"),
             std::string::npos);
+#endif
   std::optional<StoredValue> value = ReadValue(kUninstallKey, u"UninstallString", win::KEY_WOW64_64KEY);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(U8(value->text), U8(u"\"" + kExecutable + u"\" -uninstall"));
-  // The installer's own 32-bit view does not see it.
-  EXPECT_EQ(ReadValue(kUninstallKey, u"UninstallString", 0), std::nullopt);
+  // On 64-bit Windows the installer's own 32-bit view does not see it.
+  if (sixtyFourBit) {
+    EXPECT_EQ(ReadValue(kUninstallKey, u"UninstallString", 0), std::nullopt);
+  }
 }
 
 TEST_F(RegistryEntries, FailedRegistryCallsWriteNothingAndStaySilent) {
+  QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   const std::string before = RegistryFile();
   win::faults::FailNth(win::faults::Op::registry, 1, win::FileErrorKind::accessDenied, 1000);
   qz::RegisterUninstallEntry(kExecutable);
@@ -144,6 +151,7 @@ TEST_F(RegistryEntries, FailedRegistryCallsWriteNothingAndStaySilent) {
 }
 
 TEST_F(RegistryEntries, IconRuleRemovesProgIdsWhoseIconNamesTheProduct) {
+  QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   const std::u16string icon = qztest::kProductDir + u"\\Zorvelx64.exe,0";
   struct Case {
     const char16_t* progId;
@@ -220,6 +228,7 @@ TEST_F(RegistryEntries, RemoveFileTypeRemovesTheExtensionAndItsProgId) {
 }
 
 TEST_F(RegistryEntries, RemoveProgIdDeletesTheWholeProgIdAndNothingForAnEmptyName) {
+  QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   PutProgId(u"Quenda.Symbol", u"C:\\x.exe,0");
   PutRegistryKey(HKEY_CLASSES_ROOT, u"Quenda.Symbol\\CLSID");
   PutRegistryKey(HKEY_CLASSES_ROOT, u"shell");  // what an empty ProgID would name below the root
@@ -246,12 +255,15 @@ TEST_F(RegistryEntries, DeleteRegistryTreeRemovesNestedKeysAndCountsAnAbsentKeyA
 
 TEST_F(RegistryEntries, DeleteRegistryTreeStopsAtWhatItCannotDelete) {
   // Keys in the 64-bit view only: the view-less deletion cannot reach them,
-  // while the enumeration (with the view flag) keeps listing them.
-  const std::u16string root = u"SOFTWARE\\QZ.Test";
-  for (const char16_t* child : {u"\\first\\deeper", u"\\second"})
-    PutRegistryKey(HKEY_LOCAL_MACHINE, root + child, win::KEY_WOW64_64KEY);
-  EXPECT_FALSE(qz::DeleteRegistryTree(HKEY_LOCAL_MACHINE, root));
-  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, root + u"\\first\\deeper", win::KEY_WOW64_64KEY));
+  // while the enumeration (with the view flag) keeps listing them. A 32-bit
+  // Windows has one view.
+  if (UseArchitecture("AMD64")) {
+    const std::u16string root = u"SOFTWARE\\QZ.Test";
+    for (const char16_t* child : {u"\\first\\deeper", u"\\second"})
+      PutRegistryKey(HKEY_LOCAL_MACHINE, root + child, win::KEY_WOW64_64KEY);
+    EXPECT_FALSE(qz::DeleteRegistryTree(HKEY_LOCAL_MACHINE, root));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, root + u"\\first\\deeper", win::KEY_WOW64_64KEY));
+  }
 
   // A failing open (other than "not found") is a failure too.
   PutRegistryKey(HKEY_CLASSES_ROOT, u"QZ.Test\\child");
@@ -262,6 +274,7 @@ TEST_F(RegistryEntries, DeleteRegistryTreeStopsAtWhatItCannotDelete) {
 }
 
 TEST_F(RegistryEntries, DeleteRegistryTreeRefusesPathsThatNameTheParent) {
+  QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   PutRegistryKey(HKEY_CLASSES_ROOT, u"QZ.Keep\\child");
   const std::string before = RegistryFile();
   for (const char16_t* path : {u"", u"\\QZ.Keep", u"SOFTWARE\\Classes\\", u"QZ.Keep\\\\child"}) {
@@ -272,7 +285,12 @@ TEST_F(RegistryEntries, DeleteRegistryTreeRefusesPathsThatNameTheParent) {
 }
 
 TEST_F(RegistryEntries, ViewFlagFollowsTheNativeProcessor) {
+  if (!UseArchitecture("AMD64")) {
+    EXPECT_EQ(qz::RegistryViewFlag(), 0u);
+    return;
+  }
   EXPECT_EQ(qz::RegistryViewFlag(), win::REGSAM(win::KEY_WOW64_64KEY));
+  QZ_NEEDS_EMULATED_MACHINE("QZ_MACHINE_ARCH");
   UseArchitecture("x86");
   EXPECT_EQ(qz::RegistryViewFlag(), 0u);
   UseArchitecture("noexport");

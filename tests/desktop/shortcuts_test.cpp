@@ -15,7 +15,9 @@
 #include "platform/win/shell_folders.h"
 #include "platform/win/shell_link_file.h"
 #include "tests/desktop/desktop_machine.h"
+#ifndef _WIN32
 #include "tests/support/subprocess.h"
+#endif
 
 namespace {
 
@@ -110,7 +112,7 @@ TEST_F(Shortcuts, LinkSetFollowsTheChoiceAndTheArchitecture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.architecture) + " choice " + std::to_string(c.choice));
-    UseArchitecture(c.architecture);
+    if (!UseArchitecture(c.architecture)) continue;
     for (const std::u16string& folder : {DesktopFolder(), StartMenuFolder()})
       for (const std::string& name : LinkFilesIn(folder)) std::filesystem::remove(Host(folder) + "/" + name);
 
@@ -135,6 +137,9 @@ TEST_F(Shortcuts, LinkSetFollowsTheChoiceAndTheArchitecture) {
   win::CoUninitialize();
 }
 
+// lnkinfo is a Linux program; the Windows build's links are read back by the
+// system's own IShellLinkW in tests/wine.
+#ifndef _WIN32
 TEST_F(Shortcuts, LnkinfoReadsTheWrittenLinks) {
   if (!qztest::FindProgram("lnkinfo")) GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
   LinkSet set = MakeLinkSet(2);
@@ -158,8 +163,10 @@ TEST_F(Shortcuts, LnkinfoReadsTheWrittenLinks) {
     EXPECT_EQ(info.find("Error"), std::string::npos) << info;
   }
 }
+#endif
 
 TEST_F(Shortcuts, ASecondRunReplacesTheLinksAndListsOnlyItsOwn) {
+  if (!UseArchitecture("AMD64")) GTEST_SKIP() << "no x86 links on a 32-bit Windows";
   MakeLinkSet(2);
   PutFile(kProductDir + u"\\uninstall.info", std::string(500, 'x'));  // longer than the new log
   LinkSet second = MakeLinkSet(0);
@@ -178,11 +185,15 @@ TEST_F(Shortcuts, EachFailureHasItsTextAndKeepsTheLinkPathOnceTheFolderIsKnown) 
     std::u16string desktopPath, startMenuPath;
     const char16_t* desktopError;
     const char16_t* startMenuError;
+    // Not on Windows: Wine's IShellLinkW takes a target of any length, and
+    // the shell's own folders and keys are not the test's to remove.
+    bool emulatedOnly = false;
   } cases[] = {
       {"target path too long for the link",
        [&] { UseInstallation(longDirectory, 1); },
        DesktopFolder() + u"\\Quenda Zorvel.lnk", StartMenuFolder() + u"\\Quenda Zorvel.lnk",
-       u"Trouble making link on desktop: SetPath() failed.", u"Trouble making link in Start Menu: SetPath() failed."},
+       u"Trouble making link on desktop: SetPath() failed.", u"Trouble making link in Start Menu: SetPath() failed.",
+       true},
       {"a folder in the link file's place",
        [&] {
          ASSERT_FALSE(win::CreateDirectory(DesktopFolder() + u"\\Quenda Zorvel.lnk"));
@@ -199,10 +210,13 @@ TEST_F(Shortcuts, EachFailureHasItsTextAndKeepsTheLinkPathOnceTheFolderIsKnown) 
          RemoveKey(win::HKEY_CURRENT_USER, kUserShellFolders);
          RemoveKey(win::HKEY_CURRENT_USER, kShellFolders);
        },
-       u"", u"", u"Couldn't find Desktop location", u"Could't find Start Menu Shell Folder location"},
+       u"", u"", u"Couldn't find Desktop location", u"Could't find Start Menu Shell Folder location", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    if (c.emulatedOnly) continue;
+#endif
     FreshMachine();
     c.arrange();
     qz::LinkOutcome desktop = qz::MakeDesktopLink(u"Zorvelx64", u"Quenda Zorvel", u"Vossdyne's Quenda Zorvel");
@@ -227,6 +241,7 @@ TEST_F(Shortcuts, WithoutTheShellLinkClassNothingIsMadeAndNothingReported) {
 }
 
 TEST_F(Shortcuts, RegistryFallbacksAreReadInOrderAndUsedLiterally) {
+  QZ_NEEDS_EMULATED_MACHINE("removes the shell's own folders and keys, which a test cannot put back");
   const std::u16string elsewhere = u"C:\\Elsewhere";
   const std::u16string common = u"C:\\Common Start";
   ASSERT_FALSE(win::CreateDirectory(elsewhere));

@@ -12,6 +12,7 @@
 #include "payload/embedded_catalogue.h"
 #include "platform/base/text.h"
 #include "platform/host/file_system.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
 
 #ifndef QZ_PACKED_TREE
@@ -51,7 +52,8 @@ TEST(EmbeddedCatalogueShape, WalkOrderAndStoredForms) {
 }
 
 TEST_F(EmbeddedCatalogue, InstallationReproducesTheProductTree) {
-  ::unsetenv("QZ_MACHINE_ARCH");
+  // On 64-bit Windows every file of the tree is installed.
+  if (!qztest::UseMachineArchitecture("AMD64")) GTEST_SKIP() << "the system is a 32-bit Windows";
   qz::InstallState state;
   state.targetDirectory = u"C:\\Program Files\\Ombra\\QuendaZorvel";
   state.executableChoice = 2;

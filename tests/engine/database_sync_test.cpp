@@ -13,6 +13,7 @@
 #include "platform/host/file_system.h"
 #include "platform/host/machine.h"
 #include "tests/engine/user_databases.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/test_catalogue.h"
 
@@ -110,7 +111,7 @@ TEST_F(UpdateInstallation, UpdateKeepsUserEntriesAndBacksUp) {
 // names no folder sends them to the root of the current drive.
 TEST_F(UpdateInstallation, TmpNamingAMissingFolderUsesTheDriveRoot) {
   InstallUserDatabases();
-  ::setenv("TMP", "C:\\no such folder", 1);
+  qztest::PutEnv("TMP", "C:\\no such folder");
   Run(1);
   for (const Database& db : Databases()) {
     SCOPED_TRACE(db.name);
@@ -169,9 +170,9 @@ TEST_F(UpdateInstallation, ShippedDatabaseThatCannotBeWrittenOutEndsTheProcess) 
   } cases[] = {
       {"reserve", win::faults::Op::open, 1, 1, "Trouble creating temporary file.\nOut of disk space"},
       {"open", win::faults::Op::open, 2, 3, "Trouble creating temporary file."},
-      {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*\\\\tmp[0-9]+\""},
+      {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*\\\\tmp.+\""},
       {"gunzip", win::faults::Op::open, 3, 1,
-       "Trouble un-gziping tmpfile: .*\\\\tmp[0-9]+\nCould not open uncompression input"},
+       "Trouble un-gziping tmpfile: .*\\\\tmp.+\nCould not open uncompression input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,6 +33,7 @@
 #include "tests/engine/user_databases.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/test_catalogue.h"
 
@@ -293,7 +294,7 @@ class FaultSweep : public qztest::TempMachine, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     TempMachine::SetUp();
-    ::unsetenv("QZ_MACHINE_ARCH");
+    qztest::PutEnv("QZ_MACHINE_ARCH", nullptr);
     const Scenario& s = GetParam();
     for (const std::string& name : s.databases) catalogue_.Add(Database(name), qztest::UserDatabaseNamed(name).make(true));
     // Entries around the databases: a compressed one after them and a plain,
@@ -303,7 +304,7 @@ class FaultSweep : public qztest::TempMachine, public ::testing::WithParamInterf
     walk_ = catalogue_.Catalogue();
   }
   void TearDown() override {
-    ::setenv("QZ_SYSTEM_ROOT", root_.c_str(), 1);
+    qztest::PutEnv("QZ_SYSTEM_ROOT", root_.c_str());
     win::ReloadMachine();
     runs_.reset();
     TempMachine::TearDown();
@@ -327,7 +328,7 @@ class FaultSweep : public qztest::TempMachine, public ::testing::WithParamInterf
   std::string NewMachine() {
     std::string machine = RunsFolder() + "/run" + std::to_string(++runNumber_);
     fs::create_directories(machine);
-    ::setenv("QZ_SYSTEM_ROOT", machine.c_str(), 1);
+    qztest::PutEnv("QZ_SYSTEM_ROOT", machine.c_str());
     win::ReloadMachine();
     return machine;
   }

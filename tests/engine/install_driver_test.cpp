@@ -16,9 +16,12 @@
 #include "platform/win/journal.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/test_catalogue.h"
+#ifndef _WIN32
 #include "tests/support/xvfb_display.h"
+#endif
 
 namespace {
 
@@ -105,10 +108,10 @@ class InstallDriver : public qztest::TempMachine {
  protected:
   void SetUp() override {
     TempMachine::SetUp();
-    ::unsetenv("QZ_MACHINE_ARCH");
+    qztest::PutEnv("QZ_MACHINE_ARCH", nullptr);
     // Unelevated, so that the launch starts the product instead of ending
     // the process through runas; the UAC questions are answered Yes.
-    ::setenv("QZ_MACHINE_ELEVATED", "0", 1);
+    qztest::PutEnv("QZ_MACHINE_ELEVATED", "0");
     qz::InitializeRegistryViewFlag();
     win::SetTopLevelWindowSystem(std::make_unique<FakeWindows>(&windows_));
     catalogue_.Add(".\\ASCx64.dll", std::string(3000, 'a'));
@@ -124,7 +127,7 @@ class InstallDriver : public qztest::TempMachine {
     win::SetTopLevelWindowSystem(nullptr);
     qz::UseCatalogue({});
     qz::SharedInstallState().silentInstall = false;
-    for (const char* v : {"QZ_MACHINE_ARCH", "QZ_MACHINE_ELEVATED"}) ::unsetenv(v);
+    for (const char* v : {"QZ_MACHINE_ARCH", "QZ_MACHINE_ELEVATED"}) qztest::PutEnv(v, nullptr);
     TempMachine::TearDown();
   }
   // The dialog's timer until the worker is done and the sequence has run.
@@ -147,7 +150,7 @@ class InstallDriver : public qztest::TempMachine {
   }
   std::vector<std::u16string> JournalPrograms() const {
     std::vector<std::u16string> programs;
-    for (const auto& e : win::ReadJournal()) programs.push_back(e.program);
+    for (const auto& e : qztest::SystemToolJournal()) programs.push_back(e.program);
     return programs;
   }
 
@@ -157,6 +160,7 @@ class InstallDriver : public qztest::TempMachine {
 };
 
 TEST_F(InstallDriver, FirstInstallationRunsTheWholeSequence) {
+  QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   dialog_.version = 2;
   qz::OnInstallNow(dialog_);
   EXPECT_TRUE(Sleeps().empty() || Sleeps() == std::vector<unsigned>{500});  // no window waits
@@ -174,7 +178,7 @@ TEST_F(InstallDriver, FirstInstallationRunsTheWholeSequence) {
   EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"Quenda Zorvel has been successfully installed"}));
   std::string registry = qztest::ReadHostFile(root_ + "/registry.reg");
   EXPECT_NE(registry.find("Uninstall\\Quenda Zorvel]"), std::string::npos);
-  auto journal = win::ReadJournal();
+  auto journal = qztest::SystemToolJournal();
   ASSERT_GE(journal.size(), 3u);
   EXPECT_EQ(journal[0].program, u"regsvr32");
   EXPECT_EQ(journal.back().program, u"start");
@@ -183,7 +187,8 @@ TEST_F(InstallDriver, FirstInstallationRunsTheWholeSequence) {
 }
 
 TEST_F(InstallDriver, ElevatedLaunchGoesThroughRunasAndEndsTheProcess) {
-  ::setenv("QZ_MACHINE_ELEVATED", "1", 1);
+  QZ_NEEDS_EMULATED_MACHINE("QZ_MACHINE_ELEVATED and the journal");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
   EXPECT_EXIT(
       {
         qz::OnInstallNow(dialog_);
@@ -193,13 +198,14 @@ TEST_F(InstallDriver, ElevatedLaunchGoesThroughRunasAndEndsTheProcess) {
       ::testing::ExitedWithCode(0), "");
   // The product started without elevation, through runas and the command processor.
   std::vector<std::u16string> programs;
-  for (const auto& e : win::ReadJournal()) programs.push_back(e.program + u" " + e.elevation);
+  for (const auto& e : qztest::SystemToolJournal()) programs.push_back(e.program + u" " + e.elevation);
   ASSERT_GE(programs.size(), 3u);
   programs.erase(programs.begin(), programs.end() - 3);
   EXPECT_EQ(programs, (std::vector<std::u16string>{u"start not elevated", u"runas elevated", u"cmd elevated"}));
 }
 
 TEST_F(InstallDriver, ProductWindowsAreClosedAndOthersLeftAlone) {
+  QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   windows_[1] = {u"Quenda Zorvel Installer", false};
   windows_[2] = {u"Quenda Zorvel - test.asc", true};
   windows_[3] = {u"Quenda Zorvel x", false};
@@ -221,7 +227,8 @@ TEST_F(InstallDriver, ProductWindowThatStaysStopsTheInstallation) {
 }
 
 TEST_F(InstallDriver, UnelevatedUserIsAskedTwice) {
-  ::setenv("QZ_MACHINE_ELEVATED", "0", 1);
+  QZ_NEEDS_EMULATED_MACHINE("QZ_MACHINE_ELEVATED");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "0");
   for (int yesAnswers : {0, 1, 2}) {
     SCOPED_TRACE(yesAnswers);
     dialog_ = FakeDialog();
@@ -256,6 +263,7 @@ TEST_F(InstallDriver, DirectoryThatCannotBeCreatedStartsNothing) {
 
 // Paths reach the messages and uninstall.info as they stand, conversions and all.
 TEST_F(InstallDriver, PercentSignsInPathsAreNotReadAsFormats) {
+  QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   PutFile(u"C:\\blocked", "a file in the way");
   dialog_.directory = u"C:\\blocked\\50%s %ls %d";
   qz::OnInstallNow(dialog_);
@@ -284,6 +292,7 @@ TEST_F(InstallDriver, PercentSignsInPathsAreNotReadAsFormats) {
 // The directory that was created and checked is the one installed into,
 // however long; one too long to create is refused, and nothing is written.
 TEST_F(InstallDriver, LongDirectoriesAreInstalledWholeOrRefused) {
+  QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   auto directoryOf = [](size_t length) {
     std::u16string dir = u"C:\\long";
     while (dir.size() < length) dir += u"\\" + std::u16string(std::min<size_t>(99, length - dir.size() - 1), u'd');
@@ -308,6 +317,7 @@ TEST_F(InstallDriver, LongDirectoriesAreInstalledWholeOrRefused) {
 }
 
 TEST_F(InstallDriver, ExistingInstallationAsksOrUpdatesSilently) {
+  QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   PutFile(dialog_.directory + u"\\Zorvelx64.exe", "MZ old");
   dialog_.answer = std::nullopt;
   qz::OnInstallNow(dialog_);
@@ -345,6 +355,7 @@ TEST_F(InstallDriver, TimerThatCannotBeSetIsTriedOften) {
   EXPECT_TRUE(qz::SharedInstallState().InstallDone());
 }
 
+#ifndef _WIN32
 // The same driver against real windows of an X display: the windows are
 // closed by their own programs, so the driver's waits are real.
 class InstallDriverOnX11 : public InstallDriver {
@@ -358,7 +369,7 @@ class InstallDriverOnX11 : public InstallDriver {
   }
   void TearDown() override {
     display_.StopWindows();
-    ::unsetenv("DISPLAY");
+    qztest::PutEnv("DISPLAY", nullptr);
     InstallDriver::TearDown();
   }
   qztest::XvfbDisplay display_;
@@ -386,5 +397,7 @@ TEST_F(InstallDriverOnX11, AWindowThatStaysDelaysAndStopsTheInstallation) {
                          u"Please close all other windows named\r\n     \"Quenda Zorvel\" before installing."}));
   EXPECT_FALSE(Started());
 }
+
+#endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/test_catalogue.h"
 
@@ -58,7 +59,7 @@ class InstallWorker : public qztest::TempMachine {
  protected:
   void SetUp() override {
     TempMachine::SetUp();
-    ::unsetenv("QZ_MACHINE_ARCH");
+    qztest::PutEnv("QZ_MACHINE_ARCH", nullptr);
     catalogue_.Add(".\\ASCx64.dll", std::string(3000, 'a'));
     catalogue_.Add(".\\ASCx86.dll", std::string(3000, 'b'));
     catalogue_.Add(".\\lib\\sym\\ro.asy", "read-only symbol", false, true);
@@ -69,7 +70,7 @@ class InstallWorker : public qztest::TempMachine {
     state_.executableChoice = 1;
   }
   void TearDown() override {
-    ::unsetenv("QZ_MACHINE_ARCH");
+    qztest::PutEnv("QZ_MACHINE_ARCH", nullptr);
     TempMachine::TearDown();
   }
   std::u16string Dest(std::u16string_view rel) const { return qz::JoinInstallPath(state_.targetDirectory, rel); }
@@ -80,6 +81,7 @@ class InstallWorker : public qztest::TempMachine {
 };
 
 TEST_F(InstallWorker, WritesTheCatalogueAndMarksReadOnlyEntries) {
+  if (!qztest::UseMachineArchitecture("AMD64")) GTEST_SKIP() << "a 32-bit Windows gets the x86 files";
   state_.targetDirectory += u"\\";  // a trailing backslash changes nothing
   PutFile(Dest(u".\\lib\\sym\\rw.asy"), "user's old copy");
   ASSERT_FALSE(win::SetReadOnly(Dest(u".\\lib\\sym\\rw.asy"), true));
@@ -99,7 +101,7 @@ TEST_F(InstallWorker, WritesTheCatalogueAndMarksReadOnlyEntries) {
 }
 
 TEST_F(InstallWorker, ThirtyTwoBitWindowsGetsNoSixtyFourBitFiles) {
-  ::setenv("QZ_MACHINE_ARCH", "x86", 1);
+  if (!qztest::UseMachineArchitecture("x86")) GTEST_SKIP() << "the system is not a 32-bit Windows";
   state_.executableChoice = 2;
   Run();
   EXPECT_TRUE(qz::FileExists(Dest(u".\\Zorvelx86.exe")));
@@ -109,6 +111,7 @@ TEST_F(InstallWorker, ThirtyTwoBitWindowsGetsNoSixtyFourBitFiles) {
 }
 
 TEST_F(InstallWorker, PreviewDllInUseIsReportedOnceAndSkipped) {
+  if (!qztest::UseMachineArchitecture("AMD64")) GTEST_SKIP() << "a 32-bit Windows gets no ASCx64.dll";
   PutFile(Dest(u".\\ASCx64.dll"), "old dll");
   win::File shell = win::File::Open(Dest(u".\\ASCx64.dll"), win::OpenMode::read, win::Share::denyWrite);
   ASSERT_TRUE(shell);
@@ -129,8 +132,8 @@ TEST_F(InstallWorker, FatalFailuresShowTheirMessageAndExitWithZero) {
     uint64_t nth, times;
     std::string message;
   } cases[] = {
-      {"open", win::faults::Op::open, 1, 3, "Trouble writing file \".*ASCx64.dll\"\\.\nThis might be a permission problem"},
-      {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*ASCx64.dll\"\\."},
+      {"open", win::faults::Op::open, 1, 3, "Trouble writing file \".*ASCx.*dll\"\\.\nThis might be a permission problem"},
+      {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*ASCx.*dll\"\\."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

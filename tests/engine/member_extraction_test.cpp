@@ -31,7 +31,7 @@ OwnedEntry MakeEntry(const std::string& content, bool gzip) {
 
 class MemberExtraction : public qztest::TempMachine {
  protected:
-  static std::u16string TempName() { return win::UserProfileDirectory() + u"\\AppData\\Local\\Temp\\tmp1"; }
+  static std::u16string TempName() { return win::TemporaryDirectory() + u"tmp1"; }
 };
 
 TEST_F(MemberExtraction, WritesPlainAndGzipEntriesBelowMissingDirectories) {

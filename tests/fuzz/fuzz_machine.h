@@ -1,4 +1,5 @@
-// A private emulated machine for a fuzz target, and a file on it.
+// A private emulated machine for a fuzz target, and a file on it. On
+// Windows the machine is the system itself (the Wine prefix of the replay).
 #pragma once
 
 #include <stdlib.h>
@@ -13,12 +14,14 @@
 namespace qzfuzz {
 
 inline void UsePrivateMachine() {
+#ifndef _WIN32
   [[maybe_unused]] static const bool ready = [] {
     static const qztest::TempDir folder("qz-fuzz");  // removed at exit
     ::setenv("QZ_SYSTEM_ROOT", folder.Path().c_str(), 1);
     win::ReloadMachine();
     return true;
   }();
+#endif
 }
 
 // Writes the bytes to the machine's file through the host.

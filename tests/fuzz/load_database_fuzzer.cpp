@@ -3,8 +3,6 @@
 // that compare equal. (The first save may still change a text: an 8-bit
 // byte such as 0x80 reads through the code page as U+20AC, and a UTF-16
 // string whose units are all below 0x100 is written as 8-bit text.)
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,10 +10,10 @@
 #include <string>
 
 #include "archive/database_file.h"
+#include "fuzz_machine.h"
 #include "platform/host/machine.h"
 #include "platform/win/message_box.h"
 #include "platform/win/runtime.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -35,9 +33,7 @@ constexpr size_t kMaxInput = 1 << 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const qztest::TempDir folder("qz-fuzz");  // removed at exit
-  ::setenv("QZ_SYSTEM_ROOT", folder.Path().c_str(), 1);
-  win::ReloadMachine();
+  qzfuzz::UsePrivateMachine();
   win::SetApplicationTitle(u"fuzz");
   win::SetMessageBoxHandler([](const win::MessageBoxRequest&) { return win::IDOK; });
   std::filesystem::create_directories(win::HostPath(u"C:\\fuzz"));

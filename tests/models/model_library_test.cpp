@@ -6,6 +6,7 @@
 #include "base/file_helpers.h"
 #include "models/model_reader.h"
 #include "platform/host/fault_injection.h"
+#include "platform/host/local_time.h"
 #include "platform/host/file_system.h"
 #include "tests/models/model_test_support.h"
 #include "tests/support/temp_machine.h"
@@ -20,12 +21,7 @@ using win::faults::Op;
 constexpr std::u16string_view kDir = u"C:\\lib\\cmp";
 constexpr std::u16string_view kLibrary = u"C:\\lib\\cmp\\standard.bjt";
 
-int HostYear() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
+int HostYear() { return win::GetLocalTime().wYear; }
 
 std::string HeaderBytes(const std::string& kindText) {
   return "* Quenda Zorvel " + kindText + ", " + std::to_string(HostYear()) +

@@ -226,12 +226,17 @@ TEST_F(ModelMerge, NothingToBackUpIsNoFailure) {
 }
 
 TEST(OutOfMemory, EndsTheProcessWithStatusMinusOne) {
+#ifdef _WIN32
+  constexpr int kMinusOne = -1;  // the whole exit code
+#else
+  constexpr int kMinusOne = 255;  // the byte of it that POSIX keeps
+#endif
   EXPECT_EXIT(
       {
         win::SetMessageBoxHandler(win::ConsoleMessageBox);
         qz::ExitIfOutOfMemory([]() -> bool { throw std::bad_alloc(); });
       },
-      ::testing::ExitedWithCode(255), "Out of Memory!");
+      ::testing::ExitedWithCode(kMinusOne), "Out of Memory!");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ModelReader : public qztest::TempMachine {
 
 std::string LongLine() {
   std::string line = ".model LONG NPN(";
-  for (int i = 0; i < 1200; ++i) line += "P" + std::to_string(i) + "=1 ";
+  for (int i = 0; i < 1200; ++i) line.append("P").append(std::to_string(i)).append("=1 ");
   return line + ")";
 }
 

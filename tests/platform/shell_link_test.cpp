@@ -182,4 +182,18 @@ TEST(ShellLinkFile, TruncatedLinksAreRefusedAtEveryLength) {
   }
 }
 
+// Wine's IShellLinkW counts each string's terminating NUL in; as the shell
+// reads it, the text ends there, and the strings after it are still found.
+TEST(ShellLinkFile, ANulCountedInAStringEndsTheText) {
+  ShellLinkData link;
+  link.targetPath = u"C:\\dir\\Zorvelx64.exe";
+  link.description = std::u16string(u"Vossdyne's Quenda Zorvel\0", 25);
+  link.workingDirectory = std::u16string(u"C:\\dir\0", 7);
+  std::string problem;
+  std::optional<ShellLinkData> back = DecodeShellLink(EncodeShellLink(link), &problem);
+  ASSERT_TRUE(back) << problem;
+  EXPECT_EQ(back->description, u"Vossdyne's Quenda Zorvel");
+  EXPECT_EQ(back->workingDirectory, u"C:\\dir");
+}
+
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace qztest {
 
+// Sets a host variable for the rest of the process; a null value unsets it.
+void PutEnv(const std::string& name, const char* value);
+
 class ScopedEnv {
  public:
   ScopedEnv() = default;

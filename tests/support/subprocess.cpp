@@ -280,21 +280,28 @@ ProcessResult Child::Wait() {
     return std::any_of(std::begin(streams), std::end(streams), [](const Stream& st) { return *st.fd >= 0; });
   };
   bool late = false;
+  int status = -1;
+  // The child's end ends the wait, once what it wrote is read: a process it
+  // left behind (Wine leaves its services running) may hold the pipes open.
   while (open()) {
+    if (status < 0) status = s.Reap(WNOHANG);
+    const bool ended = status >= 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(s.deadline - Clock::now()).count();
-    if (left <= 0) {
+    if (left <= 0 && !ended) {
       late = true;
       break;
     }
     std::vector<pollfd> fds;
     for (const Stream& st : streams)
       if (*st.fd >= 0) fds.push_back({*st.fd, POLLIN, 0});
-    if (s.input >= 0) fds.push_back({s.input, POLLOUT, 0});
-    if (::poll(fds.data(), fds.size(), int(std::min<long long>(left, 1 << 30))) < 0) {
+    if (s.input >= 0 && !ended) fds.push_back({s.input, POLLOUT, 0});
+    const int ready = ::poll(fds.data(), fds.size(), ended ? 0 : int(std::min<long long>(left, 50)));
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      late = true;  // nothing more can be read: end it rather than spin
+      late = !ended;  // nothing more can be read: end it rather than spin
       break;
     }
+    if (ready == 0 && ended) break;
     for (const pollfd& p : fds) {
       if (!p.revents) continue;
       if (p.fd == s.input) {
@@ -314,9 +321,8 @@ ProcessResult Child::Wait() {
       }
     }
   }
-  int status = -1;
   // The output has ended; the child itself may still take a moment.
-  for (auto pause = std::chrono::milliseconds(1); !late;) {
+  for (auto pause = std::chrono::milliseconds(1); !late && status < 0;) {
     status = s.Reap(WNOHANG);
     if (status >= 0) break;
     if (Clock::now() >= s.deadline)

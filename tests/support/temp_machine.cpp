@@ -1,8 +1,5 @@
 #include "tests/support/temp_machine.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -13,24 +10,33 @@
 namespace qztest {
 namespace fs = std::filesystem;
 
+fs::path HostFsPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
 std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(HostFsPath(path), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void WriteHostFile(const std::string& path, const std::string& contents) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  fs::create_directories(HostFsPath(path).parent_path());
+  std::ofstream out(HostFsPath(path), std::ios::binary | std::ios::trunc);
   out.write(contents.data(), std::streamsize(contents.size()));
 }
 
-void TempMachine::SetUp() {
-  folder_.emplace("qz-machine");
-  root_ = folder_->Path();
-  ::setenv("QZ_SYSTEM_ROOT", root_.c_str(), 1);
-  ::unsetenv("TMP");
-  ::unsetenv("TEMP");
-  win::ReloadMachine();
+std::string TempMachine::Host(std::u16string_view windowsPath) const { return win::HostPath(windowsPath); }
+
+void TempMachine::PutFile(std::u16string_view windowsPath, const std::string& contents) const {
+  WriteHostFile(Host(windowsPath), contents);
+}
+
+std::string TempMachine::GetFile(std::u16string_view windowsPath) const { return ReadHostFile(Host(windowsPath)); }
+
+bool TempMachine::HostExists(std::u16string_view windowsPath) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(HostFsPath(Host(windowsPath)), ec));
+}
+
+void TempMachine::RecordDialogs() {
   win::faults::Reset();
   win::SetApplicationTitle(u"QuendaZorvelSetup");
   win::SetMessageBoxHandler([this](const win::MessageBoxRequest& r) {
@@ -44,25 +50,10 @@ void TempMachine::SetUp() {
   });
 }
 
-void TempMachine::TearDown() {
-  for (const char* name : {"TMP", "TEMP", "COMSPEC"}) ::unsetenv(name);
+void TempMachine::StopRecording() {
   win::SetMessageBoxHandler(nullptr);
   win::SetSleepHook(nullptr);
   win::faults::Reset();
-  folder_.reset();
-}
-
-std::string TempMachine::Host(std::u16string_view windowsPath) const { return win::HostPath(windowsPath); }
-
-void TempMachine::PutFile(std::u16string_view windowsPath, const std::string& contents) const {
-  WriteHostFile(Host(windowsPath), contents);
-}
-
-std::string TempMachine::GetFile(std::u16string_view windowsPath) const { return ReadHostFile(Host(windowsPath)); }
-
-bool TempMachine::HostExists(std::u16string_view windowsPath) const {
-  struct stat st;
-  return ::lstat(Host(windowsPath).c_str(), &st) == 0;
 }
 
 std::vector<win::MessageBoxRequest> TempMachine::Messages() const {

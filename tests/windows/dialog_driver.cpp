@@ -11,6 +11,13 @@
 //   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
 //   box:ID              waits for a message box and clicks its button ID
 //   gone:TITLE          waits until no window of that title is left
+//   rects               prints the window's client area ("client=X,Y,W,H", X and
+//                       Y on the screen), the scroll bar height ("gap=N") and
+//                       each control's place in the client ("ID=L,T,R,B")
+//   resize:W:H          gives the window a client area of W x H
+//   least               prints the smallest window size that the window allows
+//                       a user to drag it to (WM_GETMINMAXINFO): "least=W,H",
+//                       and its size now: "size=W,H"
 //
 // Every wait ends after 60 s: the program then says which step failed and
 // exits with status 1.
@@ -131,6 +138,39 @@ bool RunStep(const std::string& step, HWND& current) {
     return button && PostMessageW(button, BM_CLICK, 0, 0);
   }
   if (!current || !IsWindow(current)) return false;
+  if (verb == "rects") {
+    RECT client;
+    GetClientRect(current, &client);
+    POINT origin{0, 0};
+    ClientToScreen(current, &origin);
+    std::printf("client=%ld,%ld,%ld,%ld\ngap=%d\n", origin.x, origin.y, client.right, client.bottom,
+                GetSystemMetrics(SM_CYHSCROLL));
+    for (HWND child = GetWindow(current, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, current, reinterpret_cast<POINT*>(&r), 2);
+      std::printf("%d=%ld,%ld,%ld,%ld\n", GetDlgCtrlID(child), r.left, r.top, r.right, r.bottom);
+    }
+    std::fflush(stdout);
+    return true;
+  }
+  if (verb == "least") {
+    MINMAXINFO info{};
+    SendMessageW(current, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    RECT r;
+    GetWindowRect(current, &r);
+    std::printf("least=%ld,%ld\nsize=%ld,%ld\n", info.ptMinTrackSize.x, info.ptMinTrackSize.y, r.right - r.left,
+                r.bottom - r.top);
+    std::fflush(stdout);
+    return true;
+  }
+  if (verb == "resize" && f.size() == 3) {
+    RECT r{0, 0, std::atoi(f[1].c_str()), std::atoi(f[2].c_str())};
+    AdjustWindowRectEx(&r, DWORD(GetWindowLongW(current, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(current, GWL_EXSTYLE)));
+    if (!SetWindowPos(current, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER)) return false;
+    Sleep(200);  // the dialog lays its controls out on WM_SIZE
+    return true;
+  }
   HWND control = f.size() > 1 ? GetDlgItem(current, std::atoi(f[1].c_str())) : nullptr;
   if (!control) return false;
   if (verb == "click" && f.size() == 2) return PostMessageW(control, BM_CLICK, 0, 0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "app/dialog_layout.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_machine.h"
@@ -380,14 +382,85 @@ TEST_F(WineDialogs, CancelWhileInstallingAnsweredYesEndsWithStatusZeroAndKeepsTh
   EXPECT_FALSE(fs::exists(prefix.Host(kDirectory + "\\uninstall.info")));
 }
 
+// The places a "rects" step of qzdialogdriver printed: the client area as
+// id 0 (left and top on the screen, right and bottom its width and height),
+// and each control's place in it.
+std::map<int, win::RECT> Places(const std::string& out, int* gap) {
+  std::map<int, win::RECT> places;
+  for (const std::string& line : Lines(out)) {
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = line.substr(0, equals);
+    std::vector<long> n;
+    std::istringstream numbers(line.substr(equals + 1));
+    for (std::string field; std::getline(numbers, field, ',');) n.push_back(std::stol(field));
+    if (name == "gap" && n.size() == 1) *gap = int(n[0]);
+    if (n.size() != 4) continue;
+    places[name == "client" ? 0 : std::stoi(name)] =
+        win::RECT{win::LONG(n[0]), win::LONG(n[1]), win::LONG(n[2]), win::LONG(n[3])};
+  }
+  return places;
+}
+
+TEST_F(WineDialogs, TheMainDialogGrowsAsItsLayoutPlansAndNeverBelowItsFirstSize) {
+  WinePrefix prefix(WineArch::win64);
+  qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
+  int gap = 0;
+  ProcessResult first = Drive(prefix, {kMainDialog, "rects", "least"});
+  ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.err;
+  const std::map<int, win::RECT> before = Places(first.out, &gap);
+  const size_t sizeLine = first.out.find("size=");
+  ASSERT_NE(sizeLine, std::string::npos) << first.out;
+  const std::string firstSize = Lines(first.out.substr(sizeLine + 5))[0];
+  ASSERT_TRUE(before.count(0)) << first.out;
+  const win::RECT client = before.at(0);
+
+  // The framework's own plan for the grown client, from the first places.
+  const int width = client.right + 101, height = client.bottom + 77;
+  std::array<std::optional<win::RECT>, qz::kLayoutSlots> current;
+  for (int slot = 0; slot < qz::kLayoutSlots; ++slot)
+    if (before.count(qz::kLayoutControlIds[slot])) current[slot] = before.at(qz::kLayoutControlIds[slot]);
+  qz::LayoutMargins margins;
+  const int bottomIds[] = {1006, 1007, 1001, 1010, 2, 1000};
+  for (size_t i = 0; i < margins.bottom.size(); ++i) margins.bottom[i] = client.bottom - before.at(bottomIds[i]).bottom;
+  margins.licenceRight = client.right - before.at(1000).right;
+  const qz::LayoutPlan plan = qz::PlanLayout(current, width, height, margins, gap);
+  ASSERT_TRUE(plan.complete);
+
+  ProcessResult grown = Drive(prefix, {kMainDialog, "resize:" + std::to_string(width) + ":" + std::to_string(height), "rects"});
+  ASSERT_TRUE(grown.Exited(0)) << grown.Describe() << "\n" << grown.err;
+  const std::map<int, win::RECT> after = Places(grown.out, &gap);
+  for (const auto& [slot, place] : plan.moves) {
+    const int id = qz::kLayoutControlIds[slot];
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(after.count(id));
+    EXPECT_EQ(after.at(id).left, place.left);
+    EXPECT_EQ(after.at(id).top, place.top);
+    EXPECT_EQ(after.at(id).right, place.right);
+    EXPECT_EQ(after.at(id).bottom, place.bottom);
+  }
+
+  // A user cannot drag it smaller than it first was.
+  ProcessResult limits = Drive(prefix, {kMainDialog, "least"});
+  const std::vector<std::string> limitLines = Lines(limits.out);
+  ASSERT_EQ(limitLines.size(), 2u) << limits.out << limits.err;
+  EXPECT_EQ(limitLines[0].substr(6), firstSize) << limits.out;
+
+  ASSERT_TRUE(Drive(prefix, {kMainDialog, "click:2"}).Exited(0));
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
+}
+
 // The same silent installation and update on the emulated machine and
 // under Wine: every difference is a fault of one of the two.
 class EmulationAgainstWine : public WineInstall {
  protected:
-  // The emulated machine's installer, on a machine in `root`.
-  static ProcessResult InstallOnEmulatedMachine(const std::string& root) {
+  // The emulated machine's installer, on a machine in `root` whose user has
+  // the Wine prefix's user's name.
+  static ProcessResult InstallOnEmulatedMachine(const std::string& root, const std::string& user) {
     return qztest::RunProcess({.argv = {QZ_SETUP_PATH, "-AcceptedLicense"},
                                .env = {{"QZ_SYSTEM_ROOT", root},
+                                       {"USER", user},
                                        {"QZ_UI", "console"},
                                        {"QZ_VIRTUAL_TIME", "1"},
                                        {"QZ_MACHINE_ARCH", std::nullopt},
@@ -448,8 +521,11 @@ TEST_F(EmulationAgainstWine, TheSameInstallationAndUpdate) {
         << file;
 
   qztest::TempDir machine("qz-machine");
+  // Wine's programs read the emulated machine's links.
+  fs::permissions(machine.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
   WinePrefix prefix(WineArch::win64);
-  ProcessResult emulatedRun = InstallOnEmulatedMachine(machine.Path());
+  ProcessResult emulatedRun = InstallOnEmulatedMachine(machine.Path(), prefix.UserName());
   ASSERT_TRUE(emulatedRun.Exited(0)) << emulatedRun.Describe() << "\n" << emulatedRun.out << emulatedRun.err;
   ProcessResult wineRun = InstallSilently(prefix);
   ASSERT_TRUE(wineRun.Exited(0)) << wineRun.Describe() << "\n" << wineRun.out << wineRun.err;
@@ -485,7 +561,7 @@ TEST_F(EmulationAgainstWine, TheSameInstallationAndUpdate) {
     for (const std::string& tree : {emulated, wine})
       fs::copy_file(users.Path(std::string("standard.") + kind), tree + "/lib/cmp/standard." + kind,
                     fs::copy_options::overwrite_existing);
-  emulatedRun = InstallOnEmulatedMachine(machine.Path());
+  emulatedRun = InstallOnEmulatedMachine(machine.Path(), prefix.UserName());
   ASSERT_TRUE(emulatedRun.Exited(0)) << emulatedRun.Describe() << "\n" << emulatedRun.out << emulatedRun.err;
   wineRun = InstallSilently(prefix);
   ASSERT_TRUE(wineRun.Exited(0)) << wineRun.Describe() << "\n" << wineRun.out << wineRun.err;

@@ -31,7 +31,8 @@ class WinePrefix {
 
   // `wine argv...` in the prefix, without a display, with Wine's own
   // messages silenced; env adds to that.
-  ProcessResult Run(const std::vector<std::string>& argv, const EnvChanges& env = {}) const;
+  ProcessResult Run(const std::vector<std::string>& argv, const EnvChanges& env = {},
+                    std::chrono::milliseconds timeLimit = kChildTimeLimit) const;
   // The same, started and left running.
   Child Start(const std::vector<std::string>& argv, const EnvChanges& env = {}) const;
   // A registry key or value as `wine reg query` prints it; /reg:64 (or :32)

@@ -1,6 +1,5 @@
 #include "packer.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -44,8 +43,10 @@ void CheckPath(const std::string& path, const fs::path& file) {
 }
 
 bool HasNoWritePermission(const fs::path& file) {
-  struct stat st;
-  return ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  std::error_code ec;
+  fs::file_status status = fs::status(file, ec);
+  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return !ec && fs::exists(status) && (status.permissions() & kWrite) == fs::perms::none;
 }
 
 void PutLe32(std::vector<unsigned char>& out, uint32_t v) {
