@@ -119,8 +119,12 @@ std::vector<std::string> OwnRecords(const std::vector<std::string>& user, const 
 }
 
 // Installs silently with the console backend, the countdown passed at once.
+// What the installation started (the product, through the command
+// processor) ends with Wine's session before the next run.
 ProcessResult InstallSilently(const WinePrefix& prefix) {
-  return prefix.Run({SetupExe(), "-AcceptedLicense"}, {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  ProcessResult run = prefix.Run({SetupExe(), "-AcceptedLicense"}, {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  prefix.WaitUntilIdle();
+  return run;
 }
 
 // The fields of links as the system's own shell link object reads them.

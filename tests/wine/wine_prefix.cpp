@@ -155,6 +155,8 @@ ProcessResult WinePrefix::Run(const std::vector<std::string>& argv, const EnvCha
   return RunWine({.argv = command, .env = With(env_, env), .timeLimit = timeLimit});
 }
 
+void WinePrefix::WaitUntilIdle() const { WaitForServer(env_); }
+
 Child WinePrefix::Start(const std::vector<std::string>& argv, const EnvChanges& env) const {
   std::vector<std::string> command = {"wine"};
   command.insert(command.end(), argv.begin(), argv.end());

@@ -33,6 +33,9 @@ class WinePrefix {
   // messages silenced; env adds to that.
   ProcessResult Run(const std::vector<std::string>& argv, const EnvChanges& env = {},
                     std::chrono::milliseconds timeLimit = kChildTimeLimit) const;
+  // Waits until every program of the prefix has ended and Wine has shut it
+  // down, as after a restart of Windows.
+  void WaitUntilIdle() const;
   // The same, started and left running.
   Child Start(const std::vector<std::string>& argv, const EnvChanges& env = {}) const;
   // A registry key or value as `wine reg query` prints it; /reg:64 (or :32)

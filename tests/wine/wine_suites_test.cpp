@@ -1,7 +1,8 @@
 // The Windows build's own test suites (windows-suites.txt of that build:
 // the layers above platform/ over the native platform/, and the fuzz
-// targets' corpora), each run under Wine in a fresh 64-bit prefix, as most
-// of the installer's users have it, and in a fresh 32-bit one.
+// targets' corpora), run under Wine in a fresh 64-bit prefix, as most of
+// the installer's users have it, and in a fresh 32-bit one. The suites of
+// one kind share its prefix: each test leaves the system as it found it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,11 +44,11 @@ TEST(WineSuites, EverySuitePassesUnderWine) {
   ASSERT_FALSE(suites.empty()) << SuiteList() << " lists no suites: build the Windows build with its tests";
   for (qztest::WineArch arch : {qztest::WineArch::win64, qztest::WineArch::win32}) {
     const char* archName = arch == qztest::WineArch::win64 ? "win64" : "win32";
+    qztest::WinePrefix prefix(arch);
     for (const std::string& suite : suites) {
       SCOPED_TRACE(suite + " in " + archName);
       std::string path = SuitePath(suite);
       ASSERT_FALSE(path.empty()) << suite << " is not in " << qztest::WindowsBuild();
-      qztest::WinePrefix prefix(arch);
       qztest::ProcessResult run = prefix.Run({path}, {}, 600s);
       EXPECT_TRUE(run.Exited(0)) << suite << " under Wine (" << archName << "): " << run.Describe() << "\n"
                                  << run.out << run.err;
