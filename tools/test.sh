@@ -5,6 +5,18 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bash "$src/tools/install-packages.sh" windows
+# Wine runs as the unprivileged account qzwine (tools/install-packages.sh):
+# it reads the Windows build's programs, the demo tree and the fuzz corpora
+# below this folder, whatever folder the checkout is in.
+umask 022
+if [ "$(id -u)" = 0 ]; then
+  dir=$src
+  while [ "$dir" != / ]; do
+    [ -n "$(find "$dir" -maxdepth 0 -perm -o+x)" ] || chmod o+x "$dir"
+    dir=$(dirname "$dir")
+  done
+  chmod -R o+rX "$src/tests/fuzz/corpus"
+fi
 export QZ_UI=console QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 

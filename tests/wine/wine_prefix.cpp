@@ -133,6 +133,10 @@ std::optional<std::string> WineUnavailable() {
   if (::geteuid() == 0 && !::getpwnam(kWineAccount))
     return std::string("the tests run as root and the account ") + kWineAccount +
            " that runs Wine is missing (tools/install-packages.sh windows)";
+  const std::string setup = WindowsBuild() + "/app/QuendaZorvelSetup.exe";
+  if (!RunProcess({.argv = AsWineUser({"test", "-r", setup})}).Exited(0))
+    return std::string("the account ") + kWineAccount + " cannot read " + setup +
+           " (every folder above it must let others pass: tools/test.sh sees to it)";
   return std::nullopt;
 }
 
