@@ -7,10 +7,12 @@
 #include "archive/database_doc.h"
 #include "archive/database_file.h"
 #include "base/file_helpers.h"
+#include "engine/database_kinds.h"
 #include "engine/install_worker.h"
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
+#include "platform/host/local_time.h"
 #include "platform/host/machine.h"
 #include "tests/engine/user_databases.h"
 #include "tests/support/scoped_env.h"
@@ -120,6 +122,49 @@ TEST_F(UpdateInstallation, TmpNamingAMissingFolderUsesTheDriveRoot) {
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(win::TemporaryDirectory(), u"C:\\");
   EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// A merge worked out ahead is taken only for the very bytes (and, for a
+// model library, the header year) it was worked out from: a stale one,
+// whose output is marked here, leaves the merge to work it out.
+TEST_F(UpdateInstallation, MergePreparedAheadIsTakenOnlyForItsOwnInputs) {
+  const std::u16string shipped = u"C:\\shipped", output = u"C:\\Q\\merged";
+  const int thisYear = win::GetLocalTime().wYear;
+  struct Case {
+    const char* name;
+    bool otherInstalled, otherShipped, otherYear;
+  } cases[] = {
+      {"the same inputs", false, false, false},
+      {"other installed bytes", true, false, false},
+      {"other shipped bytes", false, true, false},
+      {"another year", false, false, true},
+  };
+  for (const Database& db : Databases()) {
+    const qz::DatabaseKind& kind = *qz::FindDatabaseKind(u".\\lib\\cmp\\" + win::Utf8ToWide(db.name));
+    const std::string user = db.make(false), ship = db.make(true);
+    PutFile(Installed(db.name), user);
+    PutFile(shipped, ship);
+    ASSERT_TRUE(kind.merge(output, shipped, Installed(db.name)));
+    const std::string expected = GetFile(output);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(db.name + ", " + c.name);
+      std::optional<qz::PreparedMerge> prepared =
+          kind.prepare(c.otherInstalled ? ship : user, c.otherShipped ? user : ship);
+      ASSERT_TRUE(prepared);
+      if (c.otherYear) {
+        if (prepared->year == 0) continue;  // an archive's bytes hold no year
+        prepared->year = thisYear + 1;
+      }
+      if (c.otherInstalled || c.otherShipped || c.otherYear)
+        prepared->output = "stale";
+      else
+        EXPECT_EQ(prepared->output, expected);
+      PutFile(output, "");
+      ASSERT_TRUE(kind.mergePrepared(output, shipped, Installed(db.name), &*prepared));
+      EXPECT_EQ(GetFile(output), expected);
+    }
+  }
+  EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(UpdateInstallation, MissingDatabaseIsWrittenWithoutMerging) {
