@@ -124,6 +124,31 @@ TEST_F(UpdateInstallation, TmpNamingAMissingFolderUsesTheDriveRoot) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// The walk works every merge out ahead from the files as they were when it
+// began; a database the user changes before its turn is merged as it is
+// then, and its backup holds it as it is then.
+TEST_F(UpdateInstallation, DatabaseChangedDuringTheWalkIsMergedAsItIsAtItsTurn) {
+  InstallUserDatabases();
+  std::vector<std::string> prepared;
+  auto changeThenSync = [&](qz::InstallState& state, const qz::PayloadEntry& entry, std::u16string_view relativePath,
+                            std::u16string_view destination, const qz::PreparedMerge* ahead) {
+    if (ahead) prepared.push_back(win::WideToUtf8(relativePath));
+    const std::string name = win::WideToUtf8(relativePath.substr(relativePath.rfind(u'\\') + 1));
+    PutFile(destination, qztest::UserDatabaseNamed(name).make(true));  // now the user's copy of the shipped one
+    return qz::SyncDatabaseEntry(state, entry, relativePath, destination, ahead);
+  };
+  state_.updateInstall = 1;
+  qz::RunInstallWorker(catalogue_.Catalogue(), state_, {.unregisterDll = {}, .syncDatabase = changeThenSync});
+  ASSERT_TRUE(state_.InstallDone());
+  EXPECT_EQ(prepared.size(), Databases().size());
+  for (const Database& db : Databases()) {
+    SCOPED_TRACE(db.name);
+    EXPECT_EQ(Entries(db.name, Installed(db.name)), (std::vector<std::string>{"NEWPART=3", "shared=2"}));
+    EXPECT_EQ(GetFile(Installed(db.name) + u".bak"), db.make(true));
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
 // A merge worked out ahead is taken only for the very bytes (and, for a
 // model library, the header year) it was worked out from: a stale one,
 // whose output is marked here, leaves the merge to work it out.
@@ -207,16 +232,18 @@ TEST_F(UpdateInstallation, FailedModelMergeIsReportedAndOverwritten) {
 
 TEST_F(UpdateInstallation, ShippedDatabaseThatCannotBeWrittenOutEndsTheProcess) {
   InstallUserDatabases();
+  // The walk first reads the eight installed databases, to work their merges out ahead.
+  const uint64_t kOpensAhead = Databases().size();
   struct Case {
     const char* name;
     win::faults::Op op;
     uint64_t nth, times;
     std::string message;
   } cases[] = {
-      {"reserve", win::faults::Op::open, 1, 1, "Trouble creating temporary file.\nOut of disk space"},
-      {"open", win::faults::Op::open, 2, 3, "Trouble creating temporary file."},
+      {"reserve", win::faults::Op::open, kOpensAhead + 1, 1, "Trouble creating temporary file.\nOut of disk space"},
+      {"open", win::faults::Op::open, kOpensAhead + 2, 3, "Trouble creating temporary file."},
       {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*\\\\tmp.+\""},
-      {"gunzip", win::faults::Op::open, 3, 1,
+      {"gunzip", win::faults::Op::open, kOpensAhead + 3, 1,
        "Trouble un-gziping tmpfile: .*\\\\tmp.+\nCould not open uncompression input"},
   };
   for (const Case& c : cases) {
