@@ -95,6 +95,10 @@ class CArchive {
   // damaged count is caught before room is reserved for it.
   bool CanHold(uint64_t count, uint64_t entryBytes);
 
+  // Bytes as they are: what another archive wrote (a document serialised
+  // ahead into memory) goes to this one's sink unchanged.
+  void WriteBytes(const void* buffer, size_t size);
+
   // Hands buffered bytes to the sink; false once anything has failed.
   bool Flush();
 
@@ -111,7 +115,6 @@ class CArchive {
   };
 
   bool ReadBytes(void* buffer, size_t size);
-  void WriteBytes(const void* buffer, size_t size);
   uint8_t ReadU8();
   uint16_t ReadU16();
   uint32_t ReadU32();

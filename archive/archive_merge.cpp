@@ -129,8 +129,27 @@ void MakeWritable(std::u16string_view path) {
   if (auto status = win::GetFileStatus(path); status && status->readOnly) win::SetReadOnly(path, false);
 }
 
+bool ShowReadFailure(const Result<std::string>& read) {
+  ShowMessageText(read.Error().message);
+  return false;
+}
+
 template <class Doc>
-bool MergeDatabaseFile(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed) {
+bool MergeAndSave(std::unique_ptr<Doc> user, Doc& shipped, std::u16string_view output) {
+  MergeShippedRecords(*user, shipped);
+  MakeWritable(output);
+  const bool saved = SaveDatabase(*user, output);
+  DiscardDatabase(std::move(user));
+  return saved;
+}
+
+template <class Doc>
+bool MergeLoadedFiles(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                      const PreparedMerge* prepared);
+
+template <class Doc>
+bool MergeDatabaseFile(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                       const PreparedMerge* prepared) {
   using Rec = typename Doc::Record;
   const char* className = Rec::ThisClass()->className;
   if (output.empty() || shipped.empty()) return false;
@@ -144,19 +163,54 @@ bool MergeDatabaseFile(std::u16string_view output, std::u16string_view shipped, 
       (userHeader == HeaderCheck::matches && CheckDatabaseHeaderOf(shipped, className) == HeaderCheck::differs))
     return CopyShippedFile(shipped, output);
   BackupBeforeSync(installed);
-  std::unique_ptr<Doc> user = LoadDatabase<Doc>(installed);
-  if (!user) return false;
-  std::unique_ptr<Doc> shippedDoc = LoadDatabase<Doc>(shipped);
+  return MergeLoadedFiles<Doc>(output, shipped, installed, prepared);
+}
+
+// Each file is read whole and then loaded from its bytes, in the order and
+// with the messages of loading it from the file.
+template <class Doc>
+bool MergeLoadedFiles(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                      const PreparedMerge* prepared) {
+  Result<std::string> userBytes = ReadArchiveBytes(installed);
+  if (!userBytes) return ShowReadFailure(userBytes);
+  // A prepared merge read these bytes as a database with records, so loading
+  // them can wait until they are known to be needed.
+  const bool userPrepared = prepared && prepared->installed == *userBytes;
+  std::unique_ptr<Doc> user;
+  if (!userPrepared && !(user = LoadDatabaseFromBytes<Doc>(*userBytes, installed))) return false;
+  Result<std::string> shippedBytes = ReadArchiveBytes(shipped);
+  if (!shippedBytes) {
+    DiscardDatabase(std::move(user));
+    return ShowReadFailure(shippedBytes);
+  }
+  if (userPrepared && prepared->Matches(*userBytes, *shippedBytes, 0)) {
+    MakeWritable(output);
+    return SaveDatabaseBytes(prepared->output, output);
+  }
+  if (!user && !(user = LoadDatabaseFromBytes<Doc>(*userBytes, installed))) return false;
+  std::unique_ptr<Doc> shippedDoc = LoadDatabaseFromBytes<Doc>(*shippedBytes, shipped);
   if (!shippedDoc) {
     DiscardDatabase(std::move(user));
     return false;
   }
-  MergeShippedRecords(*user, *shippedDoc);
-  MakeWritable(output);
-  const bool saved = SaveDatabase(*user, output);
-  DiscardDatabase(std::move(user));
-  shippedDoc.reset();
-  return saved;
+  return MergeAndSave(std::move(user), *shippedDoc, output);
+}
+
+// The merged database's bytes, or nothing where the merge would not save
+// one (a database that does not load or has no records).
+template <class Doc>
+std::optional<std::string> MergedDatabaseBytes(std::string_view installed, std::string_view shipped) {
+  Result<std::unique_ptr<Doc>> user = ReadDatabaseFromBytes<Doc>(installed, {});
+  if (!user || user.Value()->Records().empty()) return std::nullopt;
+  Result<std::unique_ptr<Doc>> shippedDoc = ReadDatabaseFromBytes<Doc>(shipped, {});
+  if (!shippedDoc || shippedDoc.Value()->Records().empty()) {
+    DiscardDatabase(std::move(user).Value());
+    return std::nullopt;
+  }
+  MergeShippedRecords(*user.Value(), *shippedDoc.Value());
+  std::string bytes = DatabaseBytes(*user.Value());
+  DiscardDatabase(std::move(user).Value());
+  return bytes;
 }
 
 }  // namespace
@@ -217,15 +271,41 @@ bool CopyShippedFile(std::u16string_view shipped, std::u16string_view output) {
 }
 
 bool MergeCapacitorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed) {
-  return MergeDatabaseFile<CCapacitorDoc>(output, shipped, installed);
+  return MergeDatabaseFile<CCapacitorDoc>(output, shipped, installed, nullptr);
 }
 
 bool MergeInductorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed) {
-  return MergeDatabaseFile<CInductorDoc>(output, shipped, installed);
+  return MergeDatabaseFile<CInductorDoc>(output, shipped, installed, nullptr);
 }
 
 bool MergeResistorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed) {
-  return MergeDatabaseFile<CResistorDoc>(output, shipped, installed);
+  return MergeDatabaseFile<CResistorDoc>(output, shipped, installed, nullptr);
 }
+
+bool MergeCapacitorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                            const PreparedMerge* prepared) {
+  return MergeDatabaseFile<CCapacitorDoc>(output, shipped, installed, prepared);
+}
+
+bool MergeInductorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                           const PreparedMerge* prepared) {
+  return MergeDatabaseFile<CInductorDoc>(output, shipped, installed, prepared);
+}
+
+bool MergeResistorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                           const PreparedMerge* prepared) {
+  return MergeDatabaseFile<CResistorDoc>(output, shipped, installed, prepared);
+}
+
+template <class Doc>
+std::optional<PreparedMerge> PrepareDatabaseMerge(std::string installed, std::string shipped) {
+  std::optional<std::string> output = MergedDatabaseBytes<Doc>(installed, shipped);
+  if (!output) return std::nullopt;
+  return PreparedMerge{std::move(installed), std::move(shipped), 0, std::move(*output)};
+}
+
+template std::optional<PreparedMerge> PrepareDatabaseMerge<CCapacitorDoc>(std::string, std::string);
+template std::optional<PreparedMerge> PrepareDatabaseMerge<CInductorDoc>(std::string, std::string);
+template std::optional<PreparedMerge> PrepareDatabaseMerge<CResistorDoc>(std::string, std::string);
 
 }  // namespace qz

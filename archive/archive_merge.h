@@ -4,10 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/database_doc.h"
+#include "base/prepared_merge.h"
 
 namespace qz {
 
@@ -20,6 +23,21 @@ bool MergeCapacitorDatabase(std::u16string_view output, std::u16string_view ship
 // Inductors and ferrite beads.
 bool MergeInductorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed);
 bool MergeResistorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed);
+// The same with a merge worked out ahead (PrepareDatabaseMerge), taken when
+// the two files hold its bytes; otherwise the merge works it out.
+bool MergeCapacitorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                            const PreparedMerge* prepared);
+bool MergeInductorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                           const PreparedMerge* prepared);
+bool MergeResistorDatabase(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
+                           const PreparedMerge* prepared);
+
+// The merge of two databases' bytes as the merges above save it; nothing
+// where they would save none (a file that does not load or holds no
+// records: the merge itself then reports). Touches no file and shows
+// nothing; throws std::bad_alloc when memory runs out.
+template <class Doc>
+std::optional<PreparedMerge> PrepareDatabaseMerge(std::string installed, std::string shipped);
 
 // True when the whole shipped file was copied to the output.
 bool CopyShippedFile(std::u16string_view shipped, std::u16string_view output);

@@ -55,15 +55,31 @@ HeaderCheck CheckDatabaseHeaderOf(std::u16string_view path, std::string_view rec
 }
 
 Status ReadArchiveFile(std::u16string_view path, const std::function<void(CArchive&)>& read) {
-  if (!FileExists(path)) return {};
+  Result<std::string> bytes = ExitIfOutOfMemory([&] { return ReadArchiveBytes(path); });
+  if (!bytes) return bytes.Error();
+  return ExitIfOutOfMemory([&] { return ReadArchiveFromBytes(*bytes, path, read); });
+}
+
+Result<std::string> ReadArchiveBytes(std::u16string_view path) {
+  if (!FileExists(path)) return std::string();
   win::File file = win::File::Open(path, win::OpenMode::read, win::Share::denyWrite);
   if (!file) return Failure{FileErrorText(file.Error().kind, path)};
   std::optional<uint64_t> size = file.Size();
   if (!size) return Failure{FileErrorText(file.Error().kind, path)};
-  if (*size == 0) return {};
-  FileSource source(file, *size);
+  std::string bytes(size_t(*size), '\0');
+  // A file that ended early reads as what it held, which the reader then
+  // finds short.
+  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  if (file.Error()) return Failure{FileErrorText(file.Error().kind, path)};
+  return bytes;
+}
+
+Status ReadArchiveFromBytes(std::string_view bytes, std::u16string_view path,
+                            const std::function<void(CArchive&)>& read) {
+  if (bytes.empty()) return {};
+  MemorySource source(bytes);
   CArchive ar(source);
-  ExitIfOutOfMemory([&] { read(ar); });
+  read(ar);
   if (ar.Failed()) return Failure{ArchiveFailureText(ar.Failure(), path, DocumentAction::load)};
   return {};
 }
@@ -105,15 +121,35 @@ std::unique_ptr<Doc> LoadDatabase(std::u16string_view path) {
 }
 
 template <class Doc>
+std::unique_ptr<Doc> LoadDatabaseFromBytes(std::string_view bytes, std::u16string_view path) {
+  Result<std::unique_ptr<Doc>> read = ExitIfOutOfMemory([&] { return ReadDatabaseFromBytes<Doc>(bytes, path); });
+  if (!read) {
+    ShowMessageText(read.Error().message);
+    return nullptr;
+  }
+  if (read.Value()->Records().empty()) return nullptr;
+  return std::move(read).Value();
+}
+
+template <class Doc>
 bool SaveDatabase(Doc& doc, std::u16string_view path) {
   Status written = WriteArchiveFile(path, [&doc](CArchive& ar) { doc.Serialize(ar); });
   if (!written) ShowMessageText(written.Error().message);
   return written.Ok();
 }
 
+bool SaveDatabaseBytes(std::string_view bytes, std::u16string_view path) {
+  Status written = WriteArchiveFile(path, [bytes](CArchive& ar) { ar.WriteBytes(bytes.data(), bytes.size()); });
+  if (!written) ShowMessageText(written.Error().message);
+  return written.Ok();
+}
+
 template std::unique_ptr<CCapacitorDoc> LoadDatabase<CCapacitorDoc>(std::u16string_view);
+template std::unique_ptr<CCapacitorDoc> LoadDatabaseFromBytes<CCapacitorDoc>(std::string_view, std::u16string_view);
 template std::unique_ptr<CInductorDoc> LoadDatabase<CInductorDoc>(std::u16string_view);
+template std::unique_ptr<CInductorDoc> LoadDatabaseFromBytes<CInductorDoc>(std::string_view, std::u16string_view);
 template std::unique_ptr<CResistorDoc> LoadDatabase<CResistorDoc>(std::u16string_view);
+template std::unique_ptr<CResistorDoc> LoadDatabaseFromBytes<CResistorDoc>(std::string_view, std::u16string_view);
 template bool SaveDatabase<CCapacitorDoc>(CCapacitorDoc&, std::u16string_view);
 template bool SaveDatabase<CInductorDoc>(CInductorDoc&, std::u16string_view);
 template bool SaveDatabase<CResistorDoc>(CResistorDoc&, std::u16string_view);

@@ -317,10 +317,23 @@ instructions of the eight syncs of one update (valgrind's callgrind over
   manufacturer's name without a W skips the four searches for the one maker
   it is normalised to (archive reads 71.6 to 62.6 million).
 
-What remains is mostly allocation and copying per record (three blocks per
-model record, up to four per archive record) and the model reader's passes
-over each line; the record classes' interfaces (names and texts as owned
-strings) and the reader's line-by-line contract were kept.
+Those 321 million instructions were still on the worker's path, mostly
+allocation and copying per record and the model reader's passes over each
+line. They then left it: at the start of an update's walk the worker reads
+the installed databases (at most 8 MiB together), and a thread of their own
+(engine/database_lookahead.h) decompresses each shipped database from the
+payload and works its merge out in memory while the worker writes the
+entries before the databases. That thread opens, writes and shows nothing;
+at its turn the merge still makes its temporary file and backup, reads both
+files and writes the result, and takes the prepared bytes only when the
+files hold exactly the bytes they were made from (otherwise it works the
+merge out itself, as before). The syncs on the worker went from 321 to 24
+million instructions; the thread runs about 323 million. It starts with the
+walk, so part of its work falls into the two pauses, which the figures
+without the pauses count as free; with the pauses taken out of the run
+altogether (a sleep hook that returns at once) update / overwrite was 1.01,
+against 1.18 before the change (medians of 15 interleaved rounds each on the
+shared machine).
 
 
 EOF

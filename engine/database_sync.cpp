@@ -54,7 +54,7 @@ Status WriteShippedDatabase(const PayloadEntry& entry, const std::u16string& tem
 }  // namespace
 
 Result<bool> SyncDatabaseEntry(InstallState& state, const PayloadEntry& entry, std::u16string_view relativePath,
-                               std::u16string_view destination) {
+                               std::u16string_view destination, const PreparedMerge* prepared) {
   const DatabaseKind* kind = FindDatabaseKind(relativePath);
   if (!kind) return false;
   state.SetStatusText(win::Format(u"Merging: %ls.gz\n", relativePath));
@@ -62,7 +62,7 @@ Result<bool> SyncDatabaseEntry(InstallState& state, const PayloadEntry& entry, s
   if (!reserved) return reserved.Error();
   const std::u16string& temporary = *reserved;
   if (Status written = WriteShippedDatabase(entry, temporary); !written) return written.Error();
-  bool merged = kind->merge(destination, temporary, destination);
+  bool merged = kind->mergePrepared(destination, temporary, destination, prepared);
   if (!merged) ShowMessageText(kind->failure);
   win::RemoveFile(temporary);
   return merged;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/install_state.h"
+#include "base/prepared_merge.h"
 #include "base/result.h"
 #include "engine/payload_entry.h"
 
@@ -14,8 +15,9 @@ namespace qz {
 // installed one at the destination and deletes the temporary file. True when
 // the destination now holds the merged (or copied) database; false when the
 // merge failed and was reported, and the entry is to be overwritten; a
-// failure when the shipped database cannot be written out.
+// failure when the shipped database cannot be written out. prepared: the
+// merge worked out ahead (DatabaseLookahead), or null.
 Result<bool> SyncDatabaseEntry(InstallState& state, const PayloadEntry& entry, std::u16string_view relativePath,
-                       std::u16string_view destination);
+                               std::u16string_view destination, const PreparedMerge* prepared = nullptr);
 
 }  // namespace qz

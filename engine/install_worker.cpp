@@ -1,6 +1,7 @@
 #include "engine/install_worker.h"
 
 #include <new>
+#include <optional>
 
 #include "base/backup_before_sync.h"
 #include "base/file_helpers.h"
@@ -9,6 +10,7 @@
 #include "desktop/preview_handlers.h"
 #include "engine/architecture_rules.h"
 #include "engine/database_kinds.h"
+#include "engine/database_lookahead.h"
 #include "engine/database_sync.h"
 #include "engine/installation_end.h"
 #include "engine/member_extraction.h"
@@ -63,9 +65,11 @@ std::function<bool(const PayloadEntry&)> WrittenDirectly(const InstallState& sta
   };
 }
 
-// What the walk keeps from entry to entry: the members decompressed ahead.
+// What the walk keeps from entry to entry: the members decompressed ahead
+// and, in an update, the merges worked out ahead.
 struct WalkContext {
   MemberPrefetch& prefetch;
+  DatabaseLookahead* lookahead;
   uint32_t position = 0;
 };
 
@@ -112,10 +116,12 @@ Status HandleEntry(const PayloadEntry& entry, InstallState& state, const Install
   if (IsArchitectureSensitive(relativePath) &&
       SkipForArchitecture(relativePath, state.executableChoice, IsNative64BitWindows()))
     return {};
-  const bool merging = state.updateInstall != 0 && collaborators.syncDatabase && FindDatabaseKind(relativePath) &&
-                       FileExists(destination);
+  const DatabaseKind* kind = FindDatabaseKind(relativePath);
+  const bool merging = state.updateInstall != 0 && collaborators.syncDatabase && kind && FileExists(destination);
   if (merging) {
-    Result<bool> synced = collaborators.syncDatabase(state, entry, relativePath, destination);
+    std::optional<PreparedMerge> prepared = walk.lookahead ? walk.lookahead->Take(*kind) : std::nullopt;
+    Result<bool> synced =
+        collaborators.syncDatabase(state, entry, relativePath, destination, prepared ? &*prepared : nullptr);
     if (!synced) return synced.Error();
     if (*synced) return {};
   }
@@ -136,7 +142,9 @@ void RunInstallWorker(const PayloadCatalogue& catalogue, InstallState& state,
   try {
     state.SetStatusText(u"");
     MemberPrefetch prefetch(catalogue, WrittenDirectly(state));
-    WalkContext walk{prefetch};
+    std::optional<DatabaseLookahead> lookahead;
+    if (state.updateInstall != 0 && collaborators.syncDatabase) lookahead.emplace(catalogue, state.targetDirectory);
+    WalkContext walk{prefetch, lookahead ? &*lookahead : nullptr};
     for (; walk.position < catalogue.count; ++walk.position) {
       if (Status handled = HandleEntry(catalogue.At(walk.position), state, collaborators, walk); !handled)
         EndInstallation(handled.Error());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/install_state.h"
+#include "base/prepared_merge.h"
 #include "base/result.h"
 #include "engine/member_extraction.h"
 #include "engine/payload_entry.h"
@@ -24,8 +25,9 @@ struct InstallCollaborators {
   // The update branch for an installed database: true when the database has
   // been handled, false when the entry is to be overwritten, a failure when
   // the installation cannot go on. Empty: every database is overwritten.
+  // prepared: the merge the walk worked out ahead, or null.
   std::function<Result<bool>(InstallState& state, const PayloadEntry& entry, std::u16string_view relativePath,
-                     std::u16string_view destination)>
+                             std::u16string_view destination, const PreparedMerge* prepared)>
       syncDatabase;
 };
 

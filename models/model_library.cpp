@@ -14,18 +14,23 @@ namespace {
 
 constexpr size_t kInitialListRoom = 32;
 
-std::optional<ModelRecordList> ReadRecords(std::u16string_view path, ModelKind kind) {
-  if (path.empty()) return std::nullopt;
-  win::File file = win::File::Open(path, win::OpenMode::read);
-  if (!file) return std::nullopt;
+ModelRecordList ReadStatements(ModelLibraryReader& reader, ModelKind kind) {
   ModelRecordList list(kind);
   list.records.reserve(kInitialListRoom);
-  ModelLibraryReader reader(file);
   while (std::optional<std::u16string_view> statement = reader.ReadModelStatement()) {
     if (!IsModelStatement(*statement)) continue;
     list.records.push_back(MakeModelRec(kind, std::u16string(ModelNameOf(*statement)), std::u16string(*statement)));
   }
   reader.Reset();
+  return list;
+}
+
+std::optional<ModelRecordList> ReadRecords(std::u16string_view path, ModelKind kind) {
+  if (path.empty()) return std::nullopt;
+  win::File file = win::File::Open(path, win::OpenMode::read);
+  if (!file) return std::nullopt;
+  ModelLibraryReader reader(file);
+  ModelRecordList list = ReadStatements(reader, kind);
   if (reader.Failed()) return std::nullopt;
   return list;
 }
@@ -74,8 +79,8 @@ void AppendNarrowed(std::string& bytes, std::u16string_view text) {
 
 // The file's bytes: EncodeText(LibraryText(...)), made without the 16-bit
 // text in between when every character fits in 8 bits, the common case.
-std::string LibraryBytes(const ModelRecordList& list) {
-  const std::u16string header = ModelLibraryHeader(list.kind, win::GetLocalTime().wYear);
+std::string LibraryBytes(const ModelRecordList& list, int year) {
+  const std::u16string header = ModelLibraryHeader(list.kind, year);
   bool narrow = FitsInEightBits(header);
   size_t length = header.size();
   for (const auto& record : list.records) {
@@ -135,6 +140,11 @@ std::optional<ModelRecordList> ReadModelLibrary(std::u16string_view path, ModelK
   return ExitIfOutOfMemory([&] { return ReadRecords(path, kind); });
 }
 
+ModelRecordList ParseModelLibrary(std::string_view bytes, ModelKind kind) {
+  ModelLibraryReader reader(bytes);
+  return ReadStatements(reader, kind);
+}
+
 bool LooksLikeModelLibrary(std::u16string_view path, ModelKind kind) {
   std::optional<ModelRecordList> list = ReadModelLibrary(path, kind);
   if (!list) return false;
@@ -145,7 +155,14 @@ bool LooksLikeModelLibrary(std::u16string_view path, ModelKind kind) {
 bool WriteModelLibrary(std::u16string_view path, const ModelRecordList& list) {
   if (path.empty()) return false;
   return ExitIfOutOfMemory(
-      [&] { return ReplaceFileContents(path, LibraryBytes(list), ReadOnlyTarget::replace); });
+      [&] { return WriteModelLibraryBytes(path, LibraryBytes(list, win::GetLocalTime().wYear)); });
+}
+
+std::string ModelLibraryBytes(const ModelRecordList& list, int year) { return LibraryBytes(list, year); }
+
+bool WriteModelLibraryBytes(std::u16string_view path, std::string_view bytes) {
+  if (path.empty()) return false;
+  return ReplaceFileContents(path, bytes, ReadOnlyTarget::replace);
 }
 
 void NarrowTextFile(std::u16string_view path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "models/model_records.h"
@@ -15,6 +16,10 @@ namespace qz {
 // of the file (a library read only in part would lose the models after it).
 [[nodiscard]] std::optional<ModelRecordList> ReadModelLibrary(std::u16string_view path, ModelKind kind);
 
+// The same records from a whole file's bytes already in memory. Throws
+// std::bad_alloc when memory runs out; shows nothing.
+ModelRecordList ParseModelLibrary(std::string_view bytes, ModelKind kind);
+
 // Whether a file reads as a library of the kind: an empty file does, and
 // one with bytes must hold a model statement (the reader takes any text, so
 // a file of another sort, given by mistake, would read as an empty library).
@@ -26,6 +31,13 @@ bool LooksLikeModelLibrary(std::u16string_view path, ModelKind kind);
 // The file is replaced in one step, a read-only one as well; false leaves
 // it as it was.
 [[nodiscard]] bool WriteModelLibrary(std::u16string_view path, const ModelRecordList& list);
+
+// The bytes that WriteModelLibrary writes, with the given year in the
+// header. Throws std::bad_alloc when memory runs out.
+std::string ModelLibraryBytes(const ModelRecordList& list, int year);
+// Replaces the file with bytes made by ModelLibraryBytes, the way
+// WriteModelLibrary does.
+[[nodiscard]] bool WriteModelLibraryBytes(std::u16string_view path, std::string_view bytes);
 
 // Rewrites a 16-bit little-endian text file as 8-bit text when every
 // character fits in 8 bits; otherwise, or when the file cannot be read or

@@ -5,8 +5,10 @@
 // installed library itself).
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "base/prepared_merge.h"
 #include "models/model_records.h"
 
 namespace qz {
@@ -20,7 +22,14 @@ bool MergeMosfetLibrary(std::u16string_view output, std::u16string_view shipped,
 bool MergeJfetLibrary(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed);
 bool MergeDiodeLibrary(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed);
 
+// prepared: the merge worked out ahead, taken when the two files hold its
+// bytes and the year is still its year; otherwise the merge works it out.
 bool MergeModelLibrary(std::u16string_view output, std::u16string_view shipped, std::u16string_view installed,
-                       ModelKind kind);
+                       ModelKind kind, const PreparedMerge* prepared = nullptr);
+
+// The merge of two libraries' bytes as MergeModelLibrary makes it, with this
+// year in the header; touches no file and shows nothing. Throws
+// std::bad_alloc when memory runs out.
+PreparedMerge PrepareModelMerge(std::string installed, std::string shipped, ModelKind kind);
 
 }  // namespace qz

@@ -88,27 +88,40 @@ std::u16string_view ModelNameOf(std::u16string_view statement) {
 
 bool ModelLibraryReader::FillBlock() {
   if (atEnd_) return false;
-  if (block_.size() < kBlockBytes) block_.resize(kBlockBytes);
-  size_t n = file_.Read(block_.data(), block_.size());
-  if (n < block_.size()) {
-    atEnd_ = true;
-    if (file_.Error()) failed_ = true;
-  }
+  size_t n = file_ ? ReadFileBlock() : TakeMemory();
   position_ = 0;
   end_ = n;
   if (!started_) {
     started_ = true;
-    unsigned char* probeEnd = block_.data() + std::min(n, kDetectionBytes);
-    wide_ = std::find(block_.data(), probeEnd, 0) != probeEnd;
+    const unsigned char* probeEnd = block_ + std::min(n, kDetectionBytes);
+    wide_ = std::find(block_, probeEnd, 0) != probeEnd;
     position_ = ByteOrderMarkLength(n);
   }
   return position_ < end_;
 }
 
+size_t ModelLibraryReader::ReadFileBlock() {
+  if (storage_.size() < kBlockBytes) storage_.resize(kBlockBytes);
+  block_ = storage_.data();
+  size_t n = file_->Read(storage_.data(), storage_.size());
+  if (n < storage_.size()) {
+    atEnd_ = true;
+    if (file_->Error()) failed_ = true;
+  }
+  return n;
+}
+
+// The whole input is one block.
+size_t ModelLibraryReader::TakeMemory() {
+  block_ = reinterpret_cast<const unsigned char*>(memory_.data());
+  atEnd_ = true;
+  return memory_.size();
+}
+
 // An editor's byte-order mark at the very start is no part of the first
 // line: left in, it would hide a model statement there.
 size_t ModelLibraryReader::ByteOrderMarkLength(size_t n) const {
-  const unsigned char* b = block_.data();
+  const unsigned char* b = block_;
   if (wide_) return n >= 2 && b[0] == 0xFF && b[1] == 0xFE ? 2 : 0;
   return n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
 }
@@ -136,14 +149,14 @@ void ModelLibraryReader::CollectRestOfLine() {
   }
   for (;;) {
     if (position_ == end_ && !FillBlock()) return;
-    const unsigned char* start = block_.data() + position_;
-    const unsigned char* stop = block_.data() + end_;
+    const unsigned char* start = block_ + position_;
+    const unsigned char* stop = block_ + end_;
     const unsigned char* cut = start;
     while (cut != stop && *cut != '\r' && *cut != '\n') ++cut;
     size_t old = line_.size();
     line_.resize(old + size_t(cut - start));
     std::copy(start, cut, line_.begin() + std::ptrdiff_t(old));
-    position_ = size_t(cut - block_.data());
+    position_ = size_t(cut - block_);
     if (cut != stop) {
       ++position_;  // the line end is consumed, not kept
       return;

@@ -27,7 +27,9 @@ std::u16string_view ModelNameOf(std::u16string_view statement);
 // length limit. Texts returned stay valid until the next call.
 class ModelLibraryReader {
  public:
-  explicit ModelLibraryReader(win::File& file) : file_(file) {}
+  explicit ModelLibraryReader(win::File& file) : file_(&file) {}
+  // Reads the bytes of a whole file, already in memory; they must outlive the reader.
+  explicit ModelLibraryReader(std::string_view bytes) : memory_(bytes) {}
 
   // The next line that is not a comment, with tabs made spaces and the
   // spaces around every "=" removed; nothing at the end of the input.
@@ -45,13 +47,17 @@ class ModelLibraryReader {
 
  private:
   bool FillBlock();
+  size_t ReadFileBlock();
+  size_t TakeMemory();
   size_t ByteOrderMarkLength(size_t n) const;
   int NextByte();
   int NextUnit();
   void CollectRestOfLine();
 
-  win::File& file_;
-  std::vector<unsigned char> block_;
+  win::File* file_ = nullptr;  // null: the input is memory_
+  std::string_view memory_;
+  std::vector<unsigned char> storage_;  // the file's block
+  const unsigned char* block_ = nullptr;
   size_t position_ = 0;
   size_t end_ = 0;
   bool started_ = false;

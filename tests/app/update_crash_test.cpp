@@ -72,7 +72,7 @@ struct KillPoint {
 };
 
 // Where a merge of one database touches its files, in the order it does:
-// from the first look at the installed file to the removal of the shipped
+// from the merge's first look at the installed file to the removal of the shipped
 // copy, its backup and the last open, write, close and rename (the save).
 std::vector<KillPoint> PointsOfMerge(const std::vector<TracedOp>& ops, const std::string& db, size_t& first,
                                      size_t& last) {
@@ -83,7 +83,10 @@ std::vector<KillPoint> PointsOfMerge(const std::vector<TracedOp>& ops, const std
     return ops.size();
   };
   auto kind = [](const char* k) { return [k](const TracedOp& o) { return o.kind == k; }; };
-  size_t start = next(0, [&](const TracedOp& o) { return o.kind == "open" && EndsWith(o.path, file); });
+  // The walk reads the installed databases before it writes anything, to
+  // work their merges out ahead; the merge itself looks at them later.
+  size_t start =
+      next(next(0, kind("write")), [&](const TracedOp& o) { return o.kind == "open" && EndsWith(o.path, file); });
   size_t end = next(start, kind("remove"));
   if (end >= ops.size()) return {};
   auto lastBefore = [&](const char* k) {

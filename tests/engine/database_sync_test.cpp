@@ -7,10 +7,12 @@
 #include "archive/database_doc.h"
 #include "archive/database_file.h"
 #include "base/file_helpers.h"
+#include "engine/database_kinds.h"
 #include "engine/install_worker.h"
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
+#include "platform/host/local_time.h"
 #include "platform/host/machine.h"
 #include "tests/engine/user_databases.h"
 #include "tests/support/scoped_env.h"
@@ -122,6 +124,74 @@ TEST_F(UpdateInstallation, TmpNamingAMissingFolderUsesTheDriveRoot) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// The walk works every merge out ahead from the files as they were when it
+// began; a database the user changes before its turn is merged as it is
+// then, and its backup holds it as it is then.
+TEST_F(UpdateInstallation, DatabaseChangedDuringTheWalkIsMergedAsItIsAtItsTurn) {
+  InstallUserDatabases();
+  std::vector<std::string> prepared;
+  auto changeThenSync = [&](qz::InstallState& state, const qz::PayloadEntry& entry, std::u16string_view relativePath,
+                            std::u16string_view destination, const qz::PreparedMerge* ahead) {
+    if (ahead) prepared.push_back(win::WideToUtf8(relativePath));
+    const std::string name = win::WideToUtf8(relativePath.substr(relativePath.rfind(u'\\') + 1));
+    PutFile(destination, qztest::UserDatabaseNamed(name).make(true));  // now the user's copy of the shipped one
+    return qz::SyncDatabaseEntry(state, entry, relativePath, destination, ahead);
+  };
+  state_.updateInstall = 1;
+  qz::RunInstallWorker(catalogue_.Catalogue(), state_, {.unregisterDll = {}, .syncDatabase = changeThenSync});
+  ASSERT_TRUE(state_.InstallDone());
+  EXPECT_EQ(prepared.size(), Databases().size());
+  for (const Database& db : Databases()) {
+    SCOPED_TRACE(db.name);
+    EXPECT_EQ(Entries(db.name, Installed(db.name)), (std::vector<std::string>{"NEWPART=3", "shared=2"}));
+    EXPECT_EQ(GetFile(Installed(db.name) + u".bak"), db.make(true));
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// A merge worked out ahead is taken only for the very bytes (and, for a
+// model library, the header year) it was worked out from: a stale one,
+// whose output is marked here, leaves the merge to work it out.
+TEST_F(UpdateInstallation, MergePreparedAheadIsTakenOnlyForItsOwnInputs) {
+  const std::u16string shipped = u"C:\\shipped", output = u"C:\\Q\\merged";
+  const int thisYear = win::GetLocalTime().wYear;
+  struct Case {
+    const char* name;
+    bool otherInstalled, otherShipped, otherYear;
+  } cases[] = {
+      {"the same inputs", false, false, false},
+      {"other installed bytes", true, false, false},
+      {"other shipped bytes", false, true, false},
+      {"another year", false, false, true},
+  };
+  for (const Database& db : Databases()) {
+    const qz::DatabaseKind& kind = *qz::FindDatabaseKind(u".\\lib\\cmp\\" + win::Utf8ToWide(db.name));
+    const std::string user = db.make(false), ship = db.make(true);
+    PutFile(Installed(db.name), user);
+    PutFile(shipped, ship);
+    ASSERT_TRUE(kind.merge(output, shipped, Installed(db.name)));
+    const std::string expected = GetFile(output);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(db.name + ", " + c.name);
+      std::optional<qz::PreparedMerge> prepared =
+          kind.prepare(c.otherInstalled ? ship : user, c.otherShipped ? user : ship);
+      ASSERT_TRUE(prepared);
+      if (c.otherYear) {
+        if (prepared->year == 0) continue;  // an archive's bytes hold no year
+        prepared->year = thisYear + 1;
+      }
+      if (c.otherInstalled || c.otherShipped || c.otherYear)
+        prepared->output = "stale";
+      else
+        EXPECT_EQ(prepared->output, expected);
+      PutFile(output, "");
+      ASSERT_TRUE(kind.mergePrepared(output, shipped, Installed(db.name), &*prepared));
+      EXPECT_EQ(GetFile(output), expected);
+    }
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
 TEST_F(UpdateInstallation, MissingDatabaseIsWrittenWithoutMerging) {
   InstallUserDatabases();
   ASSERT_FALSE(win::RemoveFile(Installed("standard.res")));
@@ -162,16 +232,18 @@ TEST_F(UpdateInstallation, FailedModelMergeIsReportedAndOverwritten) {
 
 TEST_F(UpdateInstallation, ShippedDatabaseThatCannotBeWrittenOutEndsTheProcess) {
   InstallUserDatabases();
+  // The walk first reads the eight installed databases, to work their merges out ahead.
+  const uint64_t kOpensAhead = Databases().size();
   struct Case {
     const char* name;
     win::faults::Op op;
     uint64_t nth, times;
     std::string message;
   } cases[] = {
-      {"reserve", win::faults::Op::open, 1, 1, "Trouble creating temporary file.\nOut of disk space"},
-      {"open", win::faults::Op::open, 2, 3, "Trouble creating temporary file."},
+      {"reserve", win::faults::Op::open, kOpensAhead + 1, 1, "Trouble creating temporary file.\nOut of disk space"},
+      {"open", win::faults::Op::open, kOpensAhead + 2, 3, "Trouble creating temporary file."},
       {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*\\\\tmp.+\""},
-      {"gunzip", win::faults::Op::open, 3, 1,
+      {"gunzip", win::faults::Op::open, kOpensAhead + 3, 1,
        "Trouble un-gziping tmpfile: .*\\\\tmp.+\nCould not open uncompression input"},
   };
   for (const Case& c : cases) {
