@@ -29,7 +29,7 @@ std::vector<unsigned char> ReadFile(const fs::path& file) {
 
 std::string CataloguePath(const fs::path& relative) {
   std::string path = ".";
-  for (const fs::path& part : relative) path += "\\" + part.string();
+  for (const fs::path& part : relative) path.append("\\").append(part.string());
   return path;
 }
 
