@@ -240,6 +240,13 @@ fi
 
 if [ "$mode" = full ]; then
   extra=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-") print "—"; else printf "%.0f ms", (u - o) * 1000 }')
+  if [ -s "$res/steps.txt" ]; then
+    figures="The figures
+are those of the step table above."
+  else
+    figures="This run has
+no step table: no step's installer was built (see build/bench/steps/*/build.log)."
+  fi
   share=$(awk -v u="$unw" -v o="$inw" 'BEGIN { if (u == "-" || o == "-" || o == 0) print "—"; else printf "%.0f %%", 100 * (u - o) / o }')
   cat <<EOF
 ### What changed, and what it bought
@@ -247,8 +254,7 @@ if [ "$mode" = full ]; then
 Nothing that a user, the product or a test of outcomes sees has changed:
 every entry gets the same destination, bytes, read-only mark and place in
 the order of creation, the same status text before it, and a preview DLL
-the same unregistration and 500 ms pause before it is opened. The figures
-are those of the step table above.
+the same unregistration and 500 ms pause before it is opened. $figures
 
 1. One write per file. The worker's entries (all but the update's
    databases) are decompressed from the mapped payload into memory and

@@ -108,7 +108,7 @@ build_steps() {
       rm -rf "$dir" && mkdir -p "$dir/src"
       git -C "$src" archive "$commit" | tar -x -C "$dir/src"
       QZ_TARGETS="qz_install_run qzsystemtools" bash "$dir/src/tools/build.sh" "$dir/build" -DCMAKE_BUILD_TYPE=Release \
-        -DQZ_BUILD_TESTS=OFF -DQZ_PRODUCT_DIR="$tree" >"$dir/build.log" 2>&1 ||
+        -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=ON -DQZ_PRODUCT_DIR="$tree" >"$dir/build.log" 2>&1 ||
         { log "step $commit did not build (see $dir/build.log)"; continue; }
     fi
     steps+=("$commit")
