@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (Debian 12, as
 # root): tools/install-packages.sh [windows]. With "windows" also mingw-w64
-# for the Windows build and Wine (32- and 64-bit) to run it.
+# for the Windows build, Wine (32- and 64-bit) to run it, and the account
+# qzwine that the tests run Wine as.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
