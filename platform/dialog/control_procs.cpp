@@ -9,6 +9,27 @@
 #include "platform/dialog/dialog_backend.h"
 #include "platform/dialog/window_internal.h"
 
+namespace win {
+
+bool IsUserInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace win
+
 namespace win::detail {
 namespace {
 
@@ -191,23 +212,9 @@ LRESULT ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_CHAR:
-    case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-      if (w->nativeInput) {
-        w->nativeDefault = true;
-        return 0;
-      }
-      break;
-    default:
-      break;
+  if (IsUserInput(message) && w->nativeInput) {
+    w->nativeDefault = true;
+    return 0;
   }
   switch (message) {
     case WM_CHAR:

@@ -80,6 +80,10 @@ int DefaultSystemMetric(int index);
 
 // --- Reports from the backend -------------------------------------------
 
+// Whether a message is input a user gives to a control: a key, a
+// character, a clipboard command.
+bool IsUserInput(UINT message);
+
 // Delivers input the user gave to a control (a key, a character, a clipboard
 // command). True when it reached the control's own class procedure, i.e.
 // no subclass refused it: the backend then lets its native control act.

@@ -115,25 +115,12 @@ void CALLBACK TimerProc(::HWND, ::UINT, UINT_PTR nativeId, ::DWORD) {
 ::LRESULT CALLBACK ControlProc(::HWND h, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
   auto original = reinterpret_cast<::WNDPROC>(::GetPropW(h, kOriginalProcProperty));
   HWND w = FrameworkWindow(h);
-  switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-    case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-      if (w && !applying && !DeliverNativeInput(w, message, wParam, lParam)) return 0;
-      break;
-    case WM_NCDESTROY:
-      ::RemovePropW(h, kWindowProperty);
-      ::RemovePropW(h, kOriginalProcProperty);
-      if (w) w->peer = nullptr;
-      break;
-    default:
-      break;
+  if (IsUserInput(message)) {
+    if (w && !applying && !DeliverNativeInput(w, message, wParam, lParam)) return 0;
+  } else if (message == WM_NCDESTROY) {
+    ::RemovePropW(h, kWindowProperty);
+    ::RemovePropW(h, kOriginalProcProperty);
+    if (w) w->peer = nullptr;
   }
   return ::CallWindowProcW(original, h, message, wParam, lParam);
 }

@@ -58,6 +58,10 @@ class File {
 
  private:
   friend bool CopyFileContents(File& source, File& destination);
+  // Before a read or write: false, with the error kept, when the file is not
+  // open or the fault injector fails the call; the size the open saw is
+  // forgotten as the offset moves.
+  bool BeginTransfer(bool writing);
   // The host's descriptor, or on Windows the file's handle; -1 when closed.
   intptr_t fd_ = -1;
   // The file's size as the open saw it while the offset is still at the

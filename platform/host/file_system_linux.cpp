@@ -132,21 +132,6 @@ FileError FileErrorFromHost(int e) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_), sizeAtStart_(other.sizeAtStart_), error_(other.error_) {
-  other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    sizeAtStart_ = other.sizeAtStart_;
-    error_ = other.error_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -269,15 +254,7 @@ File File::Open(std::u16string_view path, OpenMode mode, Share share) {
 }
 
 size_t File::Read(void* buffer, size_t size) {
-  if (fd_ < 0) {
-    error_ = Fail(FileErrorKind::invalidFile);
-    return 0;
-  }
-  sizeAtStart_ = -1;
-  if (FileErrorKind k = faults::Check(Op::read); k != FileErrorKind::none) {
-    error_ = Fail(k);
-    return 0;
-  }
+  if (!BeginTransfer(false)) return 0;
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < size) {
@@ -294,15 +271,7 @@ size_t File::Read(void* buffer, size_t size) {
 }
 
 size_t File::Write(const void* buffer, size_t size) {
-  if (fd_ < 0) {
-    error_ = Fail(FileErrorKind::invalidFile);
-    return 0;
-  }
-  sizeAtStart_ = -1;
-  if (FileErrorKind k = faults::Check(Op::write); k != FileErrorKind::none) {
-    error_ = Fail(k);
-    return 0;
-  }
+  if (!BeginTransfer(true)) return 0;
   size_t allowed = size_t(faults::AllowedWrite(size));
   size_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
@@ -322,17 +291,6 @@ size_t File::Write(const void* buffer, size_t size) {
 namespace {
 
 constexpr size_t kKernelCopyChunk = 1 << 20;
-constexpr size_t kUserCopyBlock = 64 * 1024;
-
-// The copy through user space, where the kernel cannot copy between the two.
-bool CopyThroughBuffer(File& source, File& destination) {
-  std::vector<char> block(kUserCopyBlock);
-  for (;;) {
-    size_t n = source.Read(block.data(), block.size());
-    if (n == 0) return !source.Error();
-    if (destination.Write(block.data(), n) != n) return false;
-  }
-}
 
 }  // namespace
 
@@ -432,16 +390,6 @@ std::optional<FileStatus> GetFileStatus(std::u16string_view path, FileError* err
   s.size = uint64_t(st.st_size);
   s.modifiedSeconds = st.st_mtime;
   return s;
-}
-
-bool IsRegularFile(std::u16string_view path) {
-  auto s = GetFileStatus(path);
-  return s && s->isRegular;
-}
-
-bool IsDirectory(std::u16string_view path) {
-  auto s = GetFileStatus(path);
-  return s && s->isDirectory;
 }
 
 FileError SetReadOnly(std::u16string_view path, bool readOnly) {

@@ -10,6 +10,7 @@
 #include "platform/host/fault_injection.h"
 #include "platform/host/file_system.h"
 #include "platform/host/machine.h"
+#include "platform/host/machine_internal.h"
 #include "platform/host/temporary_files.h"
 #include "platform/base/windows_api.h"
 
@@ -99,26 +100,10 @@ bool Attributes(std::u16string_view path, WIN32_FILE_ATTRIBUTE_DATA* data, FileE
   return false;
 }
 
-constexpr size_t kCopyBlock = 64 * 1024;
 // ReadFile and WriteFile take a 32-bit count.
 constexpr size_t kMaxTransfer = size_t(1) << 30;
 
 }  // namespace
-
-File::File(File&& other) noexcept : fd_(other.fd_), sizeAtStart_(other.sizeAtStart_), error_(other.error_) {
-  other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::CloseHandle(HandleOf(fd_));
-    fd_ = other.fd_;
-    sizeAtStart_ = other.sizeAtStart_;
-    error_ = other.error_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
 
 File::~File() {
   if (fd_ >= 0) ::CloseHandle(HandleOf(fd_));
@@ -146,15 +131,7 @@ File File::Open(std::u16string_view path, OpenMode mode, Share share) {
 }
 
 size_t File::Read(void* buffer, size_t size) {
-  if (fd_ < 0) {
-    error_ = Fail(FileErrorKind::invalidFile);
-    return 0;
-  }
-  sizeAtStart_ = -1;
-  if (FileErrorKind k = faults::Check(Op::read); k != FileErrorKind::none) {
-    error_ = Fail(k);
-    return 0;
-  }
+  if (!BeginTransfer(false)) return 0;
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < size) {
@@ -171,15 +148,7 @@ size_t File::Read(void* buffer, size_t size) {
 }
 
 size_t File::Write(const void* buffer, size_t size) {
-  if (fd_ < 0) {
-    error_ = Fail(FileErrorKind::invalidFile);
-    return 0;
-  }
-  sizeAtStart_ = -1;
-  if (FileErrorKind k = faults::Check(Op::write); k != FileErrorKind::none) {
-    error_ = Fail(k);
-    return 0;
-  }
+  if (!BeginTransfer(true)) return 0;
   size_t allowed = size_t(faults::AllowedWrite(size));
   size_t done = 0;
   const auto* p = static_cast<const char*>(buffer);
@@ -202,12 +171,7 @@ size_t File::Write(const void* buffer, size_t size) {
 bool CopyFileContents(File& source, File& destination) {
   if (source.fd_ < 0 || destination.fd_ < 0) return false;
   source.sizeAtStart_ = destination.sizeAtStart_ = -1;
-  std::vector<char> block(kCopyBlock);
-  for (;;) {
-    size_t n = source.Read(block.data(), block.size());
-    if (n == 0) return !source.Error();
-    if (destination.Write(block.data(), n) != n) return false;
-  }
+  return CopyThroughBuffer(source, destination);
 }
 
 bool File::Seek(uint64_t offset) {
@@ -266,16 +230,6 @@ std::optional<FileStatus> GetFileStatus(std::u16string_view path, FileError* err
   uint64_t ticks = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   s.modifiedSeconds = int64_t(ticks / 10000000) - 11644473600LL;
   return s;
-}
-
-bool IsRegularFile(std::u16string_view path) {
-  auto s = GetFileStatus(path);
-  return s && s->isRegular;
-}
-
-bool IsDirectory(std::u16string_view path) {
-  auto s = GetFileStatus(path);
-  return s && s->isDirectory;
 }
 
 FileError SetReadOnly(std::u16string_view path, bool readOnly) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/file_system.h"
+
 namespace win {
 
 // A Windows path split into the host folder of its drive and its components
@@ -40,6 +42,9 @@ std::optional<uint64_t> HostDescriptorSize(int descriptor);
 // Reads up to size bytes at the offset, leaving the descriptor's own
 // position where it was: the count read, or -1 with errno set.
 int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t offset);
+
+// Copies the rest of the source into the destination through a buffer.
+bool CopyThroughBuffer(File& source, File& destination);
 
 // The layer created or removed this host file or directory.
 void NoteHostEntryAdded(const std::string& hostPath);
