@@ -1,11 +1,13 @@
 // The application object and the framework's entry.
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_framework.h"
 #include "platform/host/host_process.h"
+#include "platform/win/message_box.h"
 #include "platform/win/runtime.h"
 
 namespace win {
@@ -105,13 +107,18 @@ void AfxWinMain(int argc, char** argv, BackendFactory windowSystem) {
   SetDialogBackend(backend);
   if (!backend->IsConsole())
     SetMessageBoxHandler([b = backend.get()](const MessageBoxRequest& r) { return b->ShowMessageBox(r); });
+  PrepareOutOfMemoryMessage(ApplicationTitle());
   int status = 0;
   if (CWinApp* app = AfxGetApp()) {
-    app->m_lpCmdLine = host::SystemCommandLineTail().value_or(CommandLineTail(argc, argv));
-    // This framework runs no message loop of its own: every program of it
-    // does its work in the start-up hook.
-    app->InitInstance();
-    status = app->ExitInstance();
+    try {
+      app->m_lpCmdLine = host::SystemCommandLineTail().value_or(CommandLineTail(argc, argv));
+      // This framework runs no message loop of its own: every program of it
+      // does its work in the start-up hook.
+      app->InitInstance();
+      status = app->ExitInstance();
+    } catch (const std::bad_alloc&) {
+      ExitOutOfMemory();
+    }
   }
   ExitProcess(status);
 }

@@ -451,12 +451,13 @@ class Win32Backend final : public DialogBackend {
     ::CloseClipboard();
   }
 
+  // Needs no memory of the program's own, so that "Out of Memory!" can be
+  // shown this way too.
   int ShowMessageBox(const MessageBoxRequest& request) override {
-    std::wstring text = WideString(request.text), caption = WideString(request.caption);
     // A box asked for by another thread (the worker) has no owner there.
     ::HWND owner = Native(request.owner ? TopLevelOf(request.owner) : nullptr);
     if (owner && ::GetWindowThreadProcessId(owner, nullptr) != ::GetCurrentThreadId()) owner = nullptr;
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), request.type);
+    return ::MessageBoxW(owner, Wide(request.text.c_str()), Wide(request.caption.c_str()), request.type);
   }
 
  private:

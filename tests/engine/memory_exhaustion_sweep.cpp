@@ -39,10 +39,13 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitized child costs ten times a plain one: there every third
-// allocation of a thread fails once.
+// allocation of a thread that works ahead fails once, and every tenth of the
+// worker's, most of which end the run with "Out of Memory!" alike.
 constexpr uint64_t kStride = 3;
+constexpr uint64_t kWorkerStride = 10;
 #else
 constexpr uint64_t kStride = 1;
+constexpr uint64_t kWorkerStride = 1;
 #endif
 
 namespace {
@@ -215,9 +218,10 @@ class MemoryExhaustion : public qztest::TempMachine {
 
   // Each allocation of the thread in turn, every stride-th one and the last.
   static std::vector<Fault> EachAllocation(int thread, uint64_t count) {
+    const uint64_t stride = thread == kWorker ? kWorkerStride : kStride;
     std::vector<Fault> faults;
-    for (uint64_t n = 1; n <= count; n += kStride) faults.push_back({thread, n});
-    if (count > 0 && (count - 1) % kStride != 0) faults.push_back({thread, count});
+    for (uint64_t n = 1; n <= count; n += stride) faults.push_back({thread, n});
+    if (count > 0 && (count - 1) % stride != 0) faults.push_back({thread, count});
     return faults;
   }
 
@@ -244,14 +248,20 @@ class MemoryExhaustion : public qztest::TempMachine {
   int runNumber_ = 0;
 };
 
-TEST_F(MemoryExhaustion, OnTheThreadThatWorksOutTheMerges) {
+class MemoryExhaustionOn : public MemoryExhaustion, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemoryExhaustionOn, EachAllocationAndAllFromTheFirst) {
+  const int thread = GetParam();
   const Outcome clean = RunClean();
   ASSERT_TRUE(clean.process.Exited(kChildCompleted)) << clean.process.Describe() << "\n" << clean.process.err;
   ASSERT_TRUE(clean.process.err.empty()) << clean.process.err;
   ASSERT_EQ(clean.threadsStarted, 2);
-  ASSERT_GT(clean.counts[kLookahead], 0u);
-  Sweep(kLookahead, EachAllocation(kLookahead, clean.counts[kLookahead]), "each allocation once");
-  Sweep(kLookahead, AllFromTheFirst(kLookahead), "all from the first");
+  ASSERT_GT(clean.counts[thread], 0u);
+  Sweep(thread, EachAllocation(thread, clean.counts[thread]), "each allocation once");
+  Sweep(thread, AllFromTheFirst(thread), "all from the first");
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, MemoryExhaustionOn, ::testing::Values(kWorker, kPrefetch, kLookahead),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kThreadNames[info.param]); });
 
 }  // namespace
