@@ -1,5 +1,6 @@
 #include "base/file_helpers.h"
 
+#include "platform/dialog/dialog_framework.h"
 #include "platform/host/file_system.h"
 
 namespace qz {
@@ -75,9 +76,7 @@ bool CopyFileBytes(std::u16string_view source, std::u16string_view destination) 
   return out.Close() && copied;
 }
 
-void ShowMessageText(std::u16string_view text) {
-  win::MessageBox(nullptr, text, win::ApplicationTitle(), win::MB_OK | win::MB_ICONWARNING);
-}
+void ShowMessageText(std::u16string_view text) { win::AfxMessageBox(text, win::MB_OK | win::MB_ICONWARNING); }
 
 bool ShowAnyFailure(const Status& status) {
   if (status) return true;

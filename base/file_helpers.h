@@ -40,7 +40,8 @@ win::File OpenFileForWriting(std::u16string_view path);
 // close fails.
 bool CopyFileBytes(std::u16string_view source, std::u16string_view destination);
 
-// The application's message box: OK, warning icon, the application title.
+// The application's message box: OK, warning icon, the application title;
+// owned by the main window on the dialog's thread, by none on the worker's.
 void ShowMessageText(std::u16string_view text);
 
 // The format of a message: a literal only, so that no text that comes from

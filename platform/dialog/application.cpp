@@ -68,6 +68,14 @@ int CWinApp::ExitInstance() { return 0; }
 
 CWinApp* AfxGetApp() { return TheApp(); }
 
+int AfxMessageBox(std::u16string_view text, UINT type) {
+  HWND owner = nullptr;
+  // Only the application's own thread may look at its windows.
+  if (CWinApp* app = AfxGetApp(); app && app->IsApplicationThread() && app->m_pMainWnd)
+    owner = app->m_pMainWnd->GetSafeHwnd();
+  return MessageBox(owner, text, ApplicationTitle(), type);
+}
+
 void SetUnattendedHint(std::u16string_view hint) {
   Hint& h = TheHint();
   std::lock_guard lock(h.mutex);

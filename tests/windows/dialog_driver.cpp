@@ -10,6 +10,10 @@
 //   keys:ID:TEXT        types TEXT into control ID, a WM_CHAR a character
 //   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
 //   box:ID              waits for a message box and clicks its button ID
+//   owner               waits for a message box and prints the title of the
+//                       window that owns it and whether that window takes
+//                       input: "owner=TITLE enabled=1|0" ("owner= enabled=-"
+//                       for a box without an owner)
 //   gone:TITLE          waits until no window of that title is left
 //   rects               prints the window's client area ("client=X,Y,W,H", X and
 //                       Y on the screen), the scroll bar height ("gap=N") and
@@ -136,6 +140,15 @@ bool RunStep(const std::string& step, HWND& current) {
     if (!WaitFor([&] { return (box = FindTopLevel(L"", L"#32770")) != nullptr; })) return false;
     HWND button = GetDlgItem(box, std::atoi(f[1].c_str()));
     return button && PostMessageW(button, BM_CLICK, 0, 0);
+  }
+  if (verb == "owner" && f.size() == 1) {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindTopLevel(L"", L"#32770")) != nullptr; })) return false;
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("owner=%s enabled=%s\n", owner ? Utf8(TextOf(owner)).c_str() : "",
+                owner ? (IsWindowEnabled(owner) ? "1" : "0") : "-");
+    std::fflush(stdout);
+    return true;
   }
   if (!current || !IsWindow(current)) return false;
   if (verb == "rects") {
