@@ -117,6 +117,15 @@ void CALLBACK TimerProc(::HWND, ::UINT, UINT_PTR nativeId, ::DWORD) {
   HWND w = FrameworkWindow(h);
   if (IsUserInput(message)) {
     if (w && !applying && !DeliverNativeInput(w, message, wParam, lParam)) return 0;
+  } else if (message == WM_GETDLGCODE && w) {
+    // The dialog manager asks which keys the control keeps from the dialog:
+    // the control's own answer, as the framework's subclasses let it be.
+    const ::LRESULT native = ::CallWindowProcW(original, h, message, wParam, lParam);
+    const auto* asked = reinterpret_cast<const ::MSG*>(lParam);
+    MSG key;
+    if (asked) key = {w, UINT(asked->message), WPARAM(asked->wParam), LPARAM(asked->lParam)};
+    const LRESULT nativeCode = native;
+    return ::LRESULT(QueryDialogCode(w, asked ? &key : nullptr, &nativeCode));
   } else if (message == WM_NCDESTROY) {
     ::RemovePropW(h, kWindowProperty);
     ::RemovePropW(h, kOriginalProcProperty);

@@ -374,6 +374,43 @@ TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
   EXPECT_TRUE(fs::exists(prefix.Host(kDirectory + "\\Zorvelx86.exe")));
 }
 
+// The agreement as a keyboard user meets it: Tab and Shift+Tab leave it as
+// they leave any other control, the caret keys select in it, no key changes
+// it, Enter presses the default button and Escape cancels the dialog.
+TEST_F(WineDialogs, TheKeyboardLeavesTheAgreementReadsItAndNeverChangesIt) {
+  WinePrefix prefix(WineArch::win64);
+  qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
+  ProcessResult driven = Drive(
+      prefix, {kMainDialog, "focus:1000", "focused", "press:tab", "focused", "press:shift+tab", "focused",
+               "press:shift+tab", "focused", "focus:1000", "watch:1000:100", "press:ctrl+home shift+down shift+end",
+               "sel:1000", "press:x delete back shift+insert ctrl+x ctrl+v ctrl+z", "watch:1000:100",
+               // Enter with Install Now the default button: the directory
+               // cannot be made below a file, and the driver says so.
+               "click:1003", "text:1001:C:\\windows\\win.ini\\sub", "focus:1000", "press:enter",
+               "wait:Directory Not Found", "box:1", kMainDialog, "focus:1000", "press:esc", "gone:Quenda Zorvel Installer"});
+  ASSERT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.out << driven.err;
+  std::vector<std::string> focus;
+  std::string selection;
+  for (const std::string& line : Lines(driven.out)) {
+    if (line.starts_with("focus=")) focus.push_back(line.substr(6));
+    if (line.starts_with("sel=")) selection = line.substr(4);
+  }
+  // Accept follows the agreement while the directory and Browse are
+  // disabled; Cancel comes before it.
+  EXPECT_EQ(focus, (std::vector<std::string>{"1000", "1003", "1000", "2"}));
+  ASSERT_NE(selection.find(','), std::string::npos) << "no selection printed";
+  EXPECT_NE(selection.substr(0, selection.find(',')), selection.substr(selection.find(',') + 1)) << "a selection";
+  // The agreement as watched before the keys (up to the selection's line)
+  // and after them (to the end).
+  const size_t before = driven.out.find("text="), selected = driven.out.find("\nsel=");
+  const size_t after = driven.out.find("text=", selected);
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_NE(driven.out.find("END-USER LICENCE AGREEMENT"), std::string::npos);
+  EXPECT_EQ(driven.out.substr(after), driven.out.substr(before, selected + 1 - before));
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
+}
+
 TEST_F(WineDialogs, CancelWhileInstallingAnsweredYesEndsWithStatusZeroAndKeepsTheFiles) {
   WinePrefix prefix(WineArch::win64);
   qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
