@@ -149,9 +149,13 @@ void OnInstallNow(InstallDialog& dialog) {
   const int executableChoice = dialog.SelectedVersion();
   state.executableChoice = executableChoice;
   const std::u16string directory = dialog.DirectoryText();
+  // A directory relative to the current one (or to the current drive) would
+  // put the product wherever the installer was started from, with links and
+  // an uninstall entry that lead nowhere: it is not made at all.
+  const bool fullyQualified = IsFullyQualifiedPath(directory);
   int attempts = 0;
-  CreateDirectoryTree(directory, attempts);
-  if (!DirectoryExists(directory)) {
+  if (fullyQualified) CreateDirectoryTree(directory, attempts);
+  if (!fullyQualified || !DirectoryExists(directory)) {
     win::MessageBox(dialog.Window(),
                     win::Format(u"Could not create directory \"%ls\"\nPlease choose another location", directory),
                     u"Directory Not Found", win::MB_OK | win::MB_ICONWARNING | win::MB_TOPMOST);

@@ -46,9 +46,10 @@ class InstallDialog {
 bool IsProductWindowTitle(std::u16string_view title);
 
 // Install Now: closes running copies of the product, warns a user without
-// administrator rights, creates the directory, decides between overwrite
-// and update, fills the shared install state and starts the worker with a
-// 200 ms timer. Stops, starting nothing, when a check fails.
+// administrator rights, creates the directory (only a fully qualified one,
+// IsFullyQualifiedPath), decides between overwrite and update, fills the
+// shared install state and starts the worker with a 200 ms timer. Stops,
+// starting nothing, when a check fails.
 void OnInstallNow(InstallDialog& dialog);
 
 // A tick of the dialog's timer once no countdown runs: the worker's status
