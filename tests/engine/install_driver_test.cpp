@@ -40,6 +40,14 @@ TEST(IsProductWindowTitle, Table) {
   for (const Case& c : cases) EXPECT_EQ(qz::IsProductWindowTitle(c.title), c.product) << win::WideToUtf8(c.title);
 }
 
+TEST(StatusLine, TheStatusTextsLineWithoutItsBreak) {
+  EXPECT_EQ(qz::StatusLine(u"Extracting: .\\lib\\a.asy.gz\n"), u"Extracting: .\\lib\\a.asy.gz");
+  EXPECT_EQ(qz::StatusLine(u"Merging: .\\lib\\cmp\\standard.cap.gz\r\n"), u"Merging: .\\lib\\cmp\\standard.cap.gz");
+  EXPECT_EQ(qz::StatusLine(u"no break"), u"no break");
+  EXPECT_EQ(qz::StatusLine(u"\n"), u"");
+  EXPECT_EQ(qz::StatusLine(u""), u"");
+}
+
 // Windows of other programs: each closes on request or not.
 class FakeWindows : public win::TopLevelWindowSystem {
  public:

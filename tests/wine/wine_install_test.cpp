@@ -353,17 +353,23 @@ TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
     qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
     // Accept, both builds, the shell's folder browser opened on the
     // directory and left with OK, the directory typed, Install Now; Update;
-    // the success message, owned by the dialog, which takes no input
-    // meanwhile; OK. Typing into the agreement changes nothing.
+    // the status line for a while; the success message, owned by the
+    // dialog, which takes no input meanwhile; OK. Typing into the agreement
+    // changes nothing.
     ProcessResult driven = Drive(prefix, {kMainDialog, "keys:1000:qzkeys", "watch:1000:300", "click:1003",
                                           "select:1010:2", "click:1002",
                                           "wait:Browse for Folder", "click:1", kMainDialog, "text:1001:" + kDirectory,
-                                          "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1", "owner",
-                                          "box:1", "gone:Quenda Zorvel Installer"});
+                                          "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1",
+                                          kMainDialog, "watch:1006:2000", "owner", "box:1",
+                                          "gone:Quenda Zorvel Installer"});
     EXPECT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
     EXPECT_NE(driven.out.find("END-USER LICENCE AGREEMENT"), std::string::npos) << driven.out;
     EXPECT_EQ(driven.out.find("qzkeys"), std::string::npos);
     EXPECT_NE(driven.out.find("owner=Quenda Zorvel Installer enabled=0\n"), std::string::npos) << driven.out;
+    // The status line holds the status text's line, without the line break
+    // that a single-line static would draw as a character of its own.
+    EXPECT_NE(driven.out.find("text=Extracting: "), std::string::npos) << driven.out;
+    EXPECT_EQ(driven.out.find(".gz\n\n"), std::string::npos) << driven.out;
     return setup.Wait();
   });
   const std::string profile = prefix.Host("C:\\users\\" + prefix.UserName());
