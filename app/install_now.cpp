@@ -3,7 +3,9 @@
 
 #include "app/secondary_dialogs.h"
 #include "app/setup_dlg.h"
+#include "base/install_state.h"
 #include "engine/install_driver.h"
+#include "platform/base/text.h"
 #include "res/resource.h"
 
 namespace qz {
@@ -51,7 +53,29 @@ class SetUpDialogForDriver : public InstallDialog {
 
 void RunInstallNow(CSetUpDlg& dialog) {
   SetUpDialogForDriver driverView(dialog);
-  OnInstallNow(driverView);
+  const InstallStart start = OnInstallNow(driverView);
+  // The console then tells why the installation that the switch asked for
+  // did not start, in place of how to give the switch.
+  if (start != InstallStart::started && SharedInstallState().silentInstall)
+    win::SetUnattendedHint(SilentStopHint(start, dialog.m_directoryText));
+}
+
+std::u16string SilentStopHint(InstallStart start, std::u16string_view directory) {
+  switch (start) {
+    case InstallStart::productWindowOpen:
+      return u"-AcceptedLicense was given, but nothing was installed: a window named \"Quenda Zorvel\" stayed open.";
+    case InstallStart::notElevated:
+      return u"-AcceptedLicense was given, but nothing was installed: the installer needs administrator rights "
+             u"(\"Run As Administrator\").";
+    case InstallStart::directoryNotCreated:
+      return win::Format(u"-AcceptedLicense was given, but nothing was installed: the directory \"%ls\" could not be "
+                         u"created.",
+                         directory);
+    case InstallStart::started:
+    case InstallStart::cancelled:
+      break;
+  }
+  return u"-AcceptedLicense was given, but nothing was installed.";
 }
 
 void OnInstallTimer(CSetUpDlg& dialog, win::UINT_PTR timerId) {

@@ -1,6 +1,8 @@
 // The read-only view of the licence agreement: a window procedure placed in
 // front of the edit's own that lets scrolling, selecting and Ctrl+C through
-// and refuses typing, keyboard navigation, cutting and pasting.
+// (the mouse, and the caret keys and Ctrl+A), leaves the dialog's own keys
+// (Tab, Escape, Enter) to the dialog, and refuses every key that would
+// change the text, cutting and pasting.
 #pragma once
 
 #include "platform/dialog/window.h"

@@ -15,8 +15,12 @@ void BackupBeforeSync(std::u16string_view path) {
   std::u16string backup = win::Format(u"%ls.bak", path);
   if (CopyFileBytes(path, backup)) return;
   win::Sleep(kBackupRetryMs);
-  if (CopyFileBytes(path, backup)) return;
-  ShowMessage(u"Trouble backing up %ls\nas %ls\n\nRelease sync aborted.", path, backup);
+  win::FileError error;
+  if (CopyFileBytes(path, backup, &error)) return;
+  if (error.kind == win::FileErrorKind::diskFull)
+    ShowMessage(u"Trouble backing up %ls\nas %ls\n%ls\n\nRelease sync aborted.", path, backup, kDiskFullText);
+  else
+    ShowMessage(u"Trouble backing up %ls\nas %ls\n\nRelease sync aborted.", path, backup);
   throw ReleaseSyncAborted{};
 }
 

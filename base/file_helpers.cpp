@@ -1,5 +1,6 @@
 #include "base/file_helpers.h"
 
+#include "platform/dialog/dialog_framework.h"
 #include "platform/host/file_system.h"
 
 namespace qz {
@@ -61,23 +62,29 @@ win::File OpenFileForWriting(std::u16string_view path) {
   return win::File::Open(path, win::OpenMode::write);
 }
 
-bool CopyFileBytes(std::u16string_view source, std::u16string_view destination) {
+bool CopyFileBytes(std::u16string_view source, std::u16string_view destination, win::FileError* error) {
   win::File in = win::File::Open(source, win::OpenMode::read);
-  if (!in) return false;
+  if (!in) {
+    if (error) *error = in.Error();
+    return false;
+  }
   win::File out = win::File::Open(destination, win::OpenMode::write);
   if (!out) {
     win::SetReadOnly(destination, false);
     out = win::File::Open(destination, win::OpenMode::write);
-    if (!out) return false;
+    if (!out) {
+      if (error) *error = out.Error();
+      return false;
+    }
   }
   bool copied = win::CopyFileContents(in, out);
   in.Close();
-  return out.Close() && copied;
+  bool closed = out.Close();
+  if (error && !(copied && closed)) *error = out.Error() ? out.Error() : in.Error();
+  return closed && copied;
 }
 
-void ShowMessageText(std::u16string_view text) {
-  win::MessageBox(nullptr, text, win::ApplicationTitle(), win::MB_OK | win::MB_ICONWARNING);
-}
+void ShowMessageText(std::u16string_view text) { win::AfxMessageBox(text, win::MB_OK | win::MB_ICONWARNING); }
 
 bool ShowAnyFailure(const Status& status) {
   if (status) return true;

@@ -37,10 +37,16 @@ win::File OpenFileForWriting(std::u16string_view path);
 
 // Copies the source over the destination (clearing a read-only attribute
 // if needed). False when a file cannot be opened, or a read, a write or a
-// close fails.
-bool CopyFileBytes(std::u16string_view source, std::u16string_view destination);
+// close fails; *error then says why, where it is asked for.
+bool CopyFileBytes(std::u16string_view source, std::u16string_view destination, win::FileError* error = nullptr);
 
-// The application's message box: OK, warning icon, the application title.
+// What a message says, in place of its guess at the cause, where the system
+// said that the disk is full.
+inline constexpr std::u16string_view kDiskFullText =
+    u"The disk is full: free some space on it and run the installer again.";
+
+// The application's message box: OK, warning icon, the application title;
+// owned by the main window on the dialog's thread, by none on the worker's.
 void ShowMessageText(std::u16string_view text);
 
 // The format of a message: a literal only, so that no text that comes from

@@ -10,4 +10,10 @@ namespace qz {
 // "C:\d" + ".\x" gives "C:\d\x"; an empty directory keeps the path.
 std::u16string JoinInstallPath(std::u16string_view directory, std::u16string_view relativePath);
 
+// Whether the path names the same place whatever the process's current
+// directory and drive: a drive letter, a colon and a separator ("C:\dir"),
+// or a UNC name ("\\server\share"). "dir", ".\dir", "C:dir" and "\dir"
+// (the current drive's) are not.
+bool IsFullyQualifiedPath(std::u16string_view path);
+
 }  // namespace qz

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -60,20 +59,24 @@ struct DatabaseLookahead::Shared {
 };
 
 // Each database entry of the catalogue in walk order, as the worker will
-// meet them.
+// meet them. Whatever stops the thread (no memory left, say) only ends the
+// lookahead: each merge that it has not prepared yet works on its own.
 void DatabaseLookahead::Shared::Run() {
-  MemberInflater inflater;
-  for (uint32_t position = 0; position < catalogue.count; ++position) {
-    const PayloadEntry& entry = catalogue.At(position);
-    Job* job = JobFor(FindDatabaseKind(WidenEntryPath(entry.path)));
-    if (!job) continue;
-    {
-      std::lock_guard lock(mutex);
-      if (stopping) break;
-      if (job->done) continue;  // a second entry of the kind: the first one's merge stands
+  try {
+    MemberInflater inflater;
+    for (uint32_t position = 0; position < catalogue.count; ++position) {
+      const PayloadEntry& entry = catalogue.At(position);
+      Job* job = JobFor(FindDatabaseKind(WidenEntryPath(entry.path)));
+      if (!job) continue;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        if (job->done) continue;  // a second entry of the kind: the first one's merge stands
+      }
+      Prepare(entry, *job, inflater);
+      changed.notify_all();
     }
-    Prepare(entry, *job, inflater);
-    changed.notify_all();
+  } catch (...) {
   }
   std::lock_guard lock(mutex);
   finished = true;
@@ -88,7 +91,7 @@ void DatabaseLookahead::Shared::Prepare(const PayloadEntry& entry, Job& job, Mem
       std::span<const unsigned char> bytes = shipped.Bytes();
       prepared = job.kind->prepare(std::move(job.installed), std::string(bytes.begin(), bytes.end()));
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     prepared.reset();  // no memory left, say: the merge meets it itself, and says so
   }
   std::lock_guard lock(mutex);

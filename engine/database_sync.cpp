@@ -33,7 +33,7 @@ Failure ShippedDatabaseFailure(const EntryWriteResult& written, const std::u16st
     case EntryWriteKind::openFailed:
       return {std::u16string(kCannotCreate)};
     case EntryWriteKind::writeFailed:
-      return WriteFailure(temporary);
+      return WriteFailure(temporary, written.fileError);
     case EntryWriteKind::written:  // not a failure; never asked
     case EntryWriteKind::decompressionFailed:
       break;

@@ -129,37 +129,46 @@ bool MakeLinks(int executableChoice, LinkPaths& paths) {
 
 }  // namespace
 
+std::u16string StatusLine(std::u16string_view statusText) {
+  while (!statusText.empty() && (statusText.back() == u'\n' || statusText.back() == u'\r')) statusText.remove_suffix(1);
+  return std::u16string(statusText);
+}
+
 bool IsProductWindowTitle(std::u16string_view title) {
   if (title.empty() || title == u"Quenda Zorvel Installer" || !title.starts_with(kProductTitle)) return false;
   std::u16string_view rest = title.substr(kProductTitle.size());
   return rest.empty() || rest.starts_with(u" -");
 }
 
-void OnInstallNow(InstallDialog& dialog) {
+InstallStart OnInstallNow(InstallDialog& dialog) {
   dialog.ExchangeData(true);
   if (CloseProductWindows() > 0) {
     win::Sleep(kCloseStepMs);
     if (AnyProductWindowLeft()) {
       ShowMessage(u"Please close all other windows named\r\n     \"Quenda Zorvel\" before installing.");
-      return;
+      return InstallStart::productWindowOpen;
     }
   }
-  if (!ConfirmWithoutElevation(dialog)) return;
+  if (!ConfirmWithoutElevation(dialog)) return InstallStart::notElevated;
   InstallState& state = SharedInstallState();
   const int executableChoice = dialog.SelectedVersion();
   state.executableChoice = executableChoice;
   const std::u16string directory = dialog.DirectoryText();
+  // A directory relative to the current one (or to the current drive) would
+  // put the product wherever the installer was started from, with links and
+  // an uninstall entry that lead nowhere: it is not made at all.
+  const bool fullyQualified = IsFullyQualifiedPath(directory);
   int attempts = 0;
-  CreateDirectoryTree(directory, attempts);
-  if (!DirectoryExists(directory)) {
+  if (fullyQualified) CreateDirectoryTree(directory, attempts);
+  if (!fullyQualified || !DirectoryExists(directory)) {
     win::MessageBox(dialog.Window(),
                     win::Format(u"Could not create directory \"%ls\"\nPlease choose another location", directory),
                     u"Directory Not Found", win::MB_OK | win::MB_ICONWARNING | win::MB_TOPMOST);
-    return;
+    return InstallStart::directoryNotCreated;
   }
   state.updateInstall = 0;
   std::optional<int> update = ChooseUpdate(dialog, directory, executableChoice);
-  if (!update) return;
+  if (!update) return InstallStart::cancelled;
   state.updateInstall = *update;
   state.targetDirectory = directory;
   state.SetInstallDone(false);
@@ -167,12 +176,13 @@ void OnInstallNow(InstallDialog& dialog) {
   dialog.ExchangeData(false);
   dialog.SetTimerId(StartProgressTimer(dialog));
   if (!win::BeginThread(InstallWorker, nullptr)) win::ExitOutOfMemory();
+  return InstallStart::started;
 }
 
 void OnInstallTimer(InstallDialog& dialog, uintptr_t timerId) {
   InstallState& state = SharedInstallState();
   if (!state.InstallDone()) {
-    dialog.ShowStatusNow(state.StatusText());
+    dialog.ShowStatusNow(StatusLine(state.StatusText()));
     return;
   }
   dialog.SetInstalling(false);

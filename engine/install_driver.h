@@ -41,15 +41,24 @@ class InstallDialog {
   virtual win::HWND Window() const = 0;
 };
 
+// What the status line shows of the worker's status text: its line, without
+// the line break that ends it. The line is a single-line static control,
+// which would draw the break as a character of its own.
+std::u16string StatusLine(std::u16string_view statusText);
+
 // True for "Quenda Zorvel" alone or followed by " -" and more; the
 // installer's own "Quenda Zorvel Installer" is not the product.
 bool IsProductWindowTitle(std::u16string_view title);
 
+// How Install Now ended: the worker started, or the check that stopped it.
+enum class InstallStart { started, productWindowOpen, notElevated, directoryNotCreated, cancelled };
+
 // Install Now: closes running copies of the product, warns a user without
-// administrator rights, creates the directory, decides between overwrite
-// and update, fills the shared install state and starts the worker with a
-// 200 ms timer. Stops, starting nothing, when a check fails.
-void OnInstallNow(InstallDialog& dialog);
+// administrator rights, creates the directory (only a fully qualified one,
+// IsFullyQualifiedPath), decides between overwrite and update, fills the
+// shared install state and starts the worker with a 200 ms timer. Stops,
+// starting nothing, when a check fails.
+InstallStart OnInstallNow(InstallDialog& dialog);
 
 // A tick of the dialog's timer once no countdown runs: the worker's status
 // while it works, then the post-install sequence and the end of the dialog.

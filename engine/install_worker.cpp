@@ -45,7 +45,7 @@ Status EntryOutcome(const EntryWriteResult& result, std::u16string_view destinat
       }
       [[fallthrough]];
     case EntryWriteKind::writeFailed:
-      return WriteFailure(destination);
+      return WriteFailure(destination, result.fileError);
     case EntryWriteKind::decompressionFailed:
       return Failure{win::Format(u"Trouble writing: %ls\n%ls", destination, result.errorText)};
   }
@@ -89,10 +89,10 @@ Status InstallEntry(const PayloadEntry& entry, std::u16string_view destination, 
 Status ReplaceWithEntry(const PayloadEntry& entry, std::u16string_view destination) {
   std::u16string temporary;
   win::File reserved = win::CreateTemporaryFile(&temporary, ParentDirectory(destination));
-  if (!reserved) return WriteFailure(destination);
+  if (!reserved) return WriteFailure(destination, reserved.Error().kind);
   if (!reserved.Close()) {
     win::RemoveFile(temporary);
-    return WriteFailure(destination);
+    return WriteFailure(destination, reserved.Error().kind);
   }
   EntryWriteResult result = WriteEntryFile(entry, temporary);
   if (result.kind != EntryWriteKind::written) {
@@ -101,10 +101,10 @@ Status ReplaceWithEntry(const PayloadEntry& entry, std::u16string_view destinati
   }
   if (entry.readOnly == 1) win::SetReadOnly(temporary, true);
   if (auto status = win::GetFileStatus(destination); status && status->readOnly) win::SetReadOnly(destination, false);
-  if (win::RenameFile(temporary, destination, true)) {
+  if (win::FileError renamed = win::RenameFile(temporary, destination, true)) {
     win::SetReadOnly(temporary, false);
     win::RemoveFile(temporary);
-    return WriteFailure(destination);
+    return WriteFailure(destination, renamed.kind);
   }
   return {};
 }

@@ -6,7 +6,9 @@
 
 namespace qz {
 
-Failure WriteFailure(std::u16string_view path) {
+Failure WriteFailure(std::u16string_view path, win::FileErrorKind error) {
+  if (error == win::FileErrorKind::diskFull)
+    return {win::Format(u"Trouble writing file \"%ls\".\n%ls", path, kDiskFullText)};
   return {win::Format(u"Trouble writing file \"%ls\".\nThis might be a permission problem curable with fresh reboot.",
                       path)};
 }

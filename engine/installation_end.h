@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/base/file_error.h"
 
 namespace qz {
 
-// The failure of a file that was opened but could not be written whole.
-Failure WriteFailure(std::u16string_view path);
+// The failure of a file that could not be opened or written whole; the
+// system's error says whether the disk is full.
+Failure WriteFailure(std::u16string_view path, win::FileErrorKind error = win::FileErrorKind::none);
 
 // Shows the failure's message (none when it is empty: it has been shown
 // already), then ends the process with exit status 0.

@@ -38,9 +38,10 @@ namespace {
 
 // Writes the bytes to the open destination and closes it.
 EntryWriteResult WriteAndClose(win::File& file, std::span<const unsigned char> bytes) {
-  if (file.Write(bytes.data(), bytes.size()) != bytes.size()) return {EntryWriteKind::writeFailed, {}};
+  if (file.Write(bytes.data(), bytes.size()) != bytes.size())
+    return {EntryWriteKind::writeFailed, {}, file.Error().kind};
   // A close that fails loses the bytes as surely as a failed write.
-  if (!file.Close()) return {EntryWriteKind::writeFailed, {}};
+  if (!file.Close()) return {EntryWriteKind::writeFailed, {}, file.Error().kind};
   return {};
 }
 
@@ -61,7 +62,7 @@ EntryWriteResult WriteStoredMember(win::File& file, const PayloadEntry& entry, s
 EntryWriteResult WriteEntryFile(const PayloadEntry& entry, std::u16string_view destination,
                                 const DllUnregistration& unregisterDll) {
   win::File file = OpenForWriting(destination, unregisterDll);
-  if (!file) return {EntryWriteKind::openFailed, {}};
+  if (!file) return {EntryWriteKind::openFailed, {}, file.Error().kind};
   return WriteStoredMember(file, entry, destination);
 }
 
@@ -69,7 +70,7 @@ EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_v
                                      const std::span<const unsigned char>* installedBytes,
                                      const DllUnregistration& unregisterDll) {
   win::File file = OpenForWriting(destination, unregisterDll);
-  if (!file) return {EntryWriteKind::openFailed, {}};
+  if (!file) return {EntryWriteKind::openFailed, {}, file.Error().kind};
   if (entry.compressedSize == 0) return WriteAndClose(file, StoredBytes(entry));
   if (installedBytes) return WriteAndClose(file, *installedBytes);
   return WriteStoredMember(file, entry, destination);
@@ -119,12 +120,16 @@ Status GunzipInPlace(std::u16string_view path) {
   if (!output) return Failure{win::Format(u"Could not open uncompression output file: \"%ls\"", temporary)};
   Status unpacked = whole ? WriteInflated(inflated.Bytes(), output, reader) : GunzipToFile(reader, output);
   if (!unpacked) {
+    const bool diskFull = output.Error().kind == win::FileErrorKind::diskFull;
     output.Close();
     win::RemoveFile(temporary);
+    if (diskFull) return Failure{win::Format(u"Could not write \"%ls\".\n%ls", temporary, kDiskFullText)};
     return unpacked;
   }
-  if (!CopyFileBytes(temporary, path)) {
+  if (win::FileError copyError; !CopyFileBytes(temporary, path, &copyError)) {
     win::RemoveFile(temporary);
+    if (copyError.kind == win::FileErrorKind::diskFull)
+      return Failure{win::Format(u"Trouble uncompressing file: \"%ls\"\n%ls", path, kDiskFullText)};
     return Failure{win::Format(
         u"Trouble uncompressing file: \"%ls\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot.",
         path)};

@@ -19,6 +19,7 @@ enum class EntryWriteKind { written, openFailed, writeFailed, decompressionFaile
 struct EntryWriteResult {
   EntryWriteKind kind = EntryWriteKind::written;
   std::u16string errorText;  // for decompressionFailed
+  win::FileErrorKind fileError = win::FileErrorKind::none;  // for openFailed and writeFailed
 };
 
 // The silent unregistration of a preview DLL before it is overwritten;

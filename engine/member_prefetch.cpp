@@ -36,10 +36,12 @@ struct MemberPrefetch::Shared {
   size_t bytesReady = 0;
   size_t peakBytesReady = 0;
   bool finished = false;  // the thread has walked the whole catalogue, or stopped
-  bool outOfMemory = false;
   bool stopping = false;
 };
 
+// Whatever stops the thread (no memory left, say) only ends the prefetch:
+// the members it has not decompressed yet are the worker's to write its own
+// way, as without a prefetch.
 void MemberPrefetch::Shared::Run() {
   try {
     MemberInflater inflater;
@@ -62,9 +64,7 @@ void MemberPrefetch::Shared::Run() {
       }
       changed.notify_all();
     }
-  } catch (const std::bad_alloc&) {
-    std::lock_guard lock(mutex);
-    outOfMemory = true;
+  } catch (...) {
   }
   std::lock_guard lock(mutex);
   finished = true;
@@ -82,6 +82,17 @@ MemberPrefetch::MemberPrefetch(const PayloadCatalogue& catalogue, std::function<
   }
 }
 
+const MemberBuffer* MemberPrefetch::InflateInline(const PayloadEntry& entry, std::unique_ptr<MemberBuffer> buffer) {
+  try {
+    if (!buffer) buffer = std::make_unique<MemberBuffer>();
+    if (!inline_->Inflate(entry, *buffer)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the worker's own way needs less memory than a whole member
+  }
+  current_ = std::move(buffer);
+  return current_.get();
+}
+
 MemberPrefetch::~MemberPrefetch() {
   if (inline_) return;
   std::unique_lock lock(shared_->mutex);
@@ -95,12 +106,7 @@ const MemberBuffer* MemberPrefetch::Take(uint32_t position) {
   Shared& s = *shared_;
   const PayloadEntry& entry = s.catalogue.At(position);
   if (!s.Wanted(entry)) return nullptr;
-  if (inline_) {
-    if (!previous) previous = std::make_unique<MemberBuffer>();
-    if (!inline_->Inflate(entry, *previous)) return nullptr;
-    current_ = std::move(previous);
-    return current_.get();
-  }
+  if (inline_) return InflateInline(entry, std::move(previous));
   std::unique_lock lock(s.mutex);
   for (;;) {
     while (!s.ready.empty() && s.ready.front().position < position) {
@@ -109,7 +115,6 @@ const MemberBuffer* MemberPrefetch::Take(uint32_t position) {
       s.changed.notify_all();
     }
     if (!s.ready.empty()) break;
-    if (s.outOfMemory) throw std::bad_alloc();
     if (s.finished) return nullptr;
     s.changed.wait(lock);
   }

@@ -37,10 +37,10 @@ class MemberPrefetch {
 
   // The decompressed member of the entry at this walk position, waiting for
   // it when it is not ready yet; null when the entry is not decompressed
-  // ahead (stored plain, not wanted, or declined by the inflater). Valid
-  // until the next call. Positions are asked in increasing order; members of
-  // positions passed over are dropped. Throws std::bad_alloc when the
-  // prefetch ran out of memory.
+  // ahead (stored plain, not wanted, declined by the inflater, or left when
+  // the prefetch stopped, out of memory say). Valid until the next call.
+  // Positions are asked in increasing order; members of positions passed
+  // over are dropped.
   const MemberBuffer* Take(uint32_t position);
 
   // The most bytes that were waiting to be taken at any time.
@@ -50,6 +50,8 @@ class MemberPrefetch {
 
  private:
   struct Shared;  // between the worker and the thread, which holds it too
+
+  const MemberBuffer* InflateInline(const PayloadEntry& entry, std::unique_ptr<MemberBuffer> buffer);
 
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<MemberBuffer> current_;   // the worker's, from the last Take

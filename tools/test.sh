@@ -36,7 +36,7 @@ bash "$src/tools/build.sh" "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANIT
 # the worker on its own thread, labelled "threads" where their executables
 # are defined (tests/engine, tests/app), under ThreadSanitizer.
 export TSAN_OPTIONS=halt_on_error=1
-QZ_TARGETS="qz_engine_tests qz_app_tests" bash "$src/tools/build.sh" "$src/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+QZ_TARGETS="qz_engine_tests qz_memory_tests qz_app_tests" bash "$src/tools/build.sh" "$src/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_TSAN=ON
 (cd "$src/build/tsan" && ctest -L threads --no-tests=error --output-on-failure -j "$jobs")
 

@@ -1,11 +1,13 @@
 // The application object and the framework's entry.
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "platform/base/text.h"
 #include "platform/dialog/dialog_framework.h"
 #include "platform/host/host_process.h"
+#include "platform/win/message_box.h"
 #include "platform/win/runtime.h"
 
 namespace win {
@@ -66,6 +68,14 @@ int CWinApp::ExitInstance() { return 0; }
 
 CWinApp* AfxGetApp() { return TheApp(); }
 
+int AfxMessageBox(std::u16string_view text, UINT type) {
+  HWND owner = nullptr;
+  // Only the application's own thread may look at its windows.
+  if (CWinApp* app = AfxGetApp(); app && app->IsApplicationThread() && app->m_pMainWnd)
+    owner = app->m_pMainWnd->GetSafeHwnd();
+  return MessageBox(owner, text, ApplicationTitle(), type);
+}
+
 void SetUnattendedHint(std::u16string_view hint) {
   Hint& h = TheHint();
   std::lock_guard lock(h.mutex);
@@ -105,13 +115,18 @@ void AfxWinMain(int argc, char** argv, BackendFactory windowSystem) {
   SetDialogBackend(backend);
   if (!backend->IsConsole())
     SetMessageBoxHandler([b = backend.get()](const MessageBoxRequest& r) { return b->ShowMessageBox(r); });
+  PrepareOutOfMemoryMessage(ApplicationTitle());
   int status = 0;
   if (CWinApp* app = AfxGetApp()) {
-    app->m_lpCmdLine = host::SystemCommandLineTail().value_or(CommandLineTail(argc, argv));
-    // This framework runs no message loop of its own: every program of it
-    // does its work in the start-up hook.
-    app->InitInstance();
-    status = app->ExitInstance();
+    try {
+      app->m_lpCmdLine = host::SystemCommandLineTail().value_or(CommandLineTail(argc, argv));
+      // This framework runs no message loop of its own: every program of it
+      // does its work in the start-up hook.
+      app->InitInstance();
+      status = app->ExitInstance();
+    } catch (const std::bad_alloc&) {
+      ExitOutOfMemory();
+    }
   }
   ExitProcess(status);
 }

@@ -243,6 +243,11 @@ LRESULT EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_UNDO:
       Undo(w);
       return TRUE;
+    case WM_GETDLGCODE:
+      // As Windows' edits answer: characters, arrows and the selection; a
+      // multi-line edit every key, Tab, Escape and Enter too.
+      if (w->nativeDialogCode) return *w->nativeDialogCode;
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (IsMultiLine(w) ? DLGC_WANTALLKEYS : 0);
     case EM_SETSEL: {
       auto start = static_cast<intptr_t>(wParam), end = static_cast<intptr_t>(lParam);
       size_t size = w->text.size();

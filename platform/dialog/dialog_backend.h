@@ -89,6 +89,12 @@ bool IsUserInput(UINT message);
 // no subclass refused it: the backend then lets its native control act.
 bool DeliverNativeInput(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Asks the control which of the dialog's keys it wants for itself
+// (WM_GETDLGCODE through its procedures, subclasses first), about the key
+// message given, or about none. nativeCode: the answer of the backend's own
+// control, where it has one, which then stands for the class's answer.
+LRESULT QueryDialogCode(HWND control, const MSG* message, const LRESULT* nativeCode = nullptr);
+
 // The user changed the text or the selection of an edit.
 void NotifyEditChanged(HWND edit, std::u16string_view text, size_t selectionStart, size_t selectionEnd);
 // The user picked an item of a combo box (CBN_SELCHANGE follows).

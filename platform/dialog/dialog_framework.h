@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/base/object.h"
@@ -252,12 +253,25 @@ class CWinApp : public CObject {
   // The exit status.
   virtual int ExitInstance();
 
+  // Whether the calling thread is the application's: the one that made the
+  // object and runs its windows.
+  bool IsApplicationThread() const { return std::this_thread::get_id() == thread_; }
+
   // The command line after the program's name and the blanks that follow it.
   std::u16string m_lpCmdLine;
   CWnd* m_pMainWnd = nullptr;
+
+ private:
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 CWinApp* AfxGetApp();
+
+// The application's message box, with the application's title as caption.
+// On the application's thread it is owned by the main window, which takes
+// no input while the box is open; on any other thread (the install
+// worker's) it has no owner.
+int AfxMessageBox(std::u16string_view text, UINT type = MB_OK);
 
 // The command line that Windows would show the program, without the
 // program's name: the arguments joined by blanks, quoted where needed.

@@ -117,6 +117,15 @@ void CALLBACK TimerProc(::HWND, ::UINT, UINT_PTR nativeId, ::DWORD) {
   HWND w = FrameworkWindow(h);
   if (IsUserInput(message)) {
     if (w && !applying && !DeliverNativeInput(w, message, wParam, lParam)) return 0;
+  } else if (message == WM_GETDLGCODE && w) {
+    // The dialog manager asks which keys the control keeps from the dialog:
+    // the control's own answer, as the framework's subclasses let it be.
+    const ::LRESULT native = ::CallWindowProcW(original, h, message, wParam, lParam);
+    const auto* asked = reinterpret_cast<const ::MSG*>(lParam);
+    MSG key;
+    if (asked) key = {w, UINT(asked->message), WPARAM(asked->wParam), LPARAM(asked->lParam)};
+    const LRESULT nativeCode = native;
+    return ::LRESULT(QueryDialogCode(w, asked ? &key : nullptr, &nativeCode));
   } else if (message == WM_NCDESTROY) {
     ::RemovePropW(h, kWindowProperty);
     ::RemovePropW(h, kOriginalProcProperty);
@@ -451,12 +460,13 @@ class Win32Backend final : public DialogBackend {
     ::CloseClipboard();
   }
 
+  // Needs no memory of the program's own, so that "Out of Memory!" can be
+  // shown this way too.
   int ShowMessageBox(const MessageBoxRequest& request) override {
-    std::wstring text = WideString(request.text), caption = WideString(request.caption);
     // A box asked for by another thread (the worker) has no owner there.
     ::HWND owner = Native(request.owner ? TopLevelOf(request.owner) : nullptr);
     if (owner && ::GetWindowThreadProcessId(owner, nullptr) != ::GetCurrentThreadId()) owner = nullptr;
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), request.type);
+    return ::MessageBoxW(owner, Wide(request.text.c_str()), Wide(request.caption.c_str()), request.type);
   }
 
  private:

@@ -154,6 +154,7 @@ enum : UINT {
   WM_SETFONT = 0x0030,
   WM_GETFONT = 0x0031,
   WM_SETICON = 0x0080,
+  WM_GETDLGCODE = 0x0087,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
   WM_CHAR = 0x0102,
@@ -182,6 +183,24 @@ enum : UINT {
   CB_RESETCONTENT = 0x014B,
   CB_SETCURSEL = 0x014E,
   DM_GETDEFID = WM_USER + 0,
+};
+
+// What a control asks of the dialog's keys (WM_GETDLGCODE): the keys it
+// wants for itself rather than the dialog, and what kind of control it is.
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// A message as the dialog manager looks at it: the key message with which
+// WM_GETDLGCODE asks (its lParam), when it asks about one.
+struct MSG {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
 };
 
 // Notification codes of WM_COMMAND.

@@ -131,6 +131,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(w->font);
+    case WM_GETDLGCODE:
+      return w->nativeDialogCode ? *w->nativeDialogCode : 0;
     case WM_SETICON: {
       HICON icon = reinterpret_cast<HICON>(lParam);
       HICON& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
@@ -383,6 +385,15 @@ bool DeliverNativeInput(HWND control, UINT message, WPARAM wParam, LPARAM lParam
   w->nativeInput = false;
   w->nativeDefault = false;
   return reached;
+}
+
+LRESULT QueryDialogCode(HWND control, const MSG* message, const LRESULT* nativeCode) {
+  WindowObject* w = Object(control);
+  if (!w) return 0;
+  w->nativeDialogCode = nativeCode;
+  LRESULT code = SendMessageW(control, WM_GETDLGCODE, message ? message->wParam : 0, reinterpret_cast<LPARAM>(message));
+  if (IsWindow(control)) w->nativeDialogCode = nullptr;
+  return code;
 }
 
 void NotifyEditChanged(HWND edit, std::u16string_view text, size_t selectionStart, size_t selectionEnd) {

@@ -56,6 +56,9 @@ struct WindowObject {
   bool hasUndo = false;
   bool nativeInput = false;    // a backend delivers the user's own input
   bool nativeDefault = false;  // ... and the class procedure received it
+  // While a backend asks the window's procedures for its dialog code: the
+  // answer of the backend's own control, which the class procedure gives.
+  const LRESULT* nativeDialogCode = nullptr;
 
   std::vector<std::u16string> items;  // combo boxes
   int selection = CB_ERR;

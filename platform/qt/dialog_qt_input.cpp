@@ -102,18 +102,41 @@ void PressDefaultButton(HWND edit) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+// Whether the edit keeps the key from the dialog, as the dialog manager
+// decides from the edit's answer to WM_GETDLGCODE.
+bool EditKeepsKey(HWND edit, UINT message, WPARAM key) {
+  MSG asked{edit, message, key, 0};
+  LRESULT code = QueryDialogCode(edit, &asked);
+  return (code & DLGC_WANTMESSAGE) || (key == VK_TAB && (code & DLGC_WANTTAB));
+}
+
+// The dialog's own keys, Tab, Escape and Enter: focus moves, the dialog is
+// cancelled, the default button is pressed. The dialog acts on them unless
+// the edit keeps them; an edit in a dialog then does the same itself (a
+// multi-line edit with ES_WANTRETURN makes a line of Enter), but only when
+// they reach its class. True: the event is refused.
+bool FilterDialogKey(HWND edit, WPARAM key, bool press) {
+  const bool enter = key == VK_RETURN;
+  if (EditKeepsKey(edit, press ? WM_KEYDOWN : WM_KEYUP, key)) {
+    if (!DeliverNativeInput(edit, press ? WM_KEYDOWN : WM_KEYUP, key, 0)) return true;
+    if (enter && (edit->style & ES_WANTRETURN)) return press && !DeliverNativeInput(edit, WM_CHAR, u'\r', 0);
+  }
+  // A QTextEdit would make a line of Enter, and a QLineEdit passes it to the
+  // dialog, whose default button takes it.
+  if (enter && (edit->style & ES_MULTILINE)) {
+    if (press) PressDefaultButton(edit);
+    return true;
+  }
+  return false;
+}
+
 // True: the event is refused (filtered out).
 bool FilterKey(HWND edit, QKeyEvent* e) {
   int key = e->key();
   bool press = e->type() == QEvent::KeyPress;
-  // The dialog's own keys: focus moves, Escape cancels, and Enter presses
-  // the default button unless a multi-line edit wants it.
-  if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) return false;
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(edit->style & ES_WANTRETURN)) {
-    if (!(edit->style & ES_MULTILINE)) return false;
-    if (press) PressDefaultButton(edit);
-    return true;
-  }
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
+      key == Qt::Key_Enter)
+    return FilterDialogKey(edit, VirtualKey(e), press);
   bool alt = e->modifiers() & Qt::AltModifier;
   UINT message = !press ? WM_KEYUP : alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   bool keyReached = DeliverNativeInput(edit, message, VirtualKey(e), 0);

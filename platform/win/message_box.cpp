@@ -1,6 +1,8 @@
 #include "platform/win/message_box.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -19,6 +21,17 @@ std::mutex& HandlerMutex() {
 MessageBoxHandler& Handler() {
   static MessageBoxHandler* h = new MessageBoxHandler;
   return *h;
+}
+
+// "Out of Memory!" as PrepareOutOfMemoryMessage made it: the request for a
+// backend and the console's line.
+std::atomic<bool> gOutOfMemoryReady{false};
+MessageBoxRequest* gOutOfMemoryRequest = nullptr;  // kept to the end
+char gOutOfMemoryLine[512];
+
+std::mutex& OutOfMemoryMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 
 int DefaultAnswer(unsigned type) {
@@ -67,6 +80,49 @@ int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption
 void SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard lock(HandlerMutex());
   Handler() = std::move(handler);
+}
+
+void PrepareOutOfMemoryMessage(std::u16string_view caption) {
+  // What showing it takes, made now: the locks and the handler's storage.
+  (void)ConsoleMutex();
+  (void)HandlerMutex();
+  (void)Handler();
+  std::string line = "[";  // appended piece by piece: GCC 12's -Wrestrict at -O3 on a string sum
+  line += WideToUtf8(caption);
+  line += "] Out of Memory!\n";
+  std::lock_guard lock(OutOfMemoryMutex());
+  if (!gOutOfMemoryRequest)
+    gOutOfMemoryRequest = new MessageBoxRequest{nullptr, u"Out of Memory!", {}, MB_OK | MB_ICONWARNING};
+  gOutOfMemoryRequest->caption = caption;
+  if (line.size() >= sizeof gOutOfMemoryLine) line = "Out of Memory!\n";
+  std::memcpy(gOutOfMemoryLine, line.c_str(), line.size() + 1);
+  gOutOfMemoryReady = true;
+}
+
+void ShowOutOfMemoryMessage() noexcept {
+  if (!gOutOfMemoryReady) {
+    std::fputs("Out of Memory!\n", stderr);
+    std::fflush(stderr);
+    return;
+  }
+  std::lock_guard lock(OutOfMemoryMutex());
+  try {
+    // A handler that keeps its functor within the function object is
+    // copied without memory; one that does not is not reached.
+    MessageBoxHandler handler;
+    {
+      std::lock_guard handlerLock(HandlerMutex());
+      handler = Handler();
+    }
+    if (handler) {
+      handler(*gOutOfMemoryRequest);
+      return;
+    }
+  } catch (...) {
+  }
+  std::lock_guard consoleLock(ConsoleMutex());
+  std::fputs(gOutOfMemoryLine, stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace win

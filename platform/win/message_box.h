@@ -41,4 +41,13 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // asked on the terminal, and input that is not a terminal takes the default.
 int ConsoleMessageBox(const MessageBoxRequest& request);
 
+// Makes "Out of Memory!" ready to be shown with the caption, while there is
+// memory to make it.
+void PrepareOutOfMemoryMessage(std::u16string_view caption);
+// Shows "Out of Memory!" as prepared, with an OK button and the warning
+// icon, and returns when it has been closed. It allocates nothing itself:
+// the backend gets the prepared request; where the backend cannot show it
+// without memory, or nothing was prepared, the console shows it.
+void ShowOutOfMemoryMessage() noexcept;
+
 }  // namespace win

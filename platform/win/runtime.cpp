@@ -36,15 +36,23 @@ std::u16string TitleFromExecutable() {
 
 std::u16string ApplicationTitle() {
   RuntimeState& s = State();
-  std::lock_guard lock(s.mutex);
-  if (s.title.empty()) s.title = TitleFromExecutable();
-  return s.title;
+  std::u16string title;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.title.empty()) return s.title;
+    title = s.title = TitleFromExecutable();
+  }
+  PrepareOutOfMemoryMessage(title);
+  return title;
 }
 
 void SetApplicationTitle(std::u16string_view title) {
-  RuntimeState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.title = title;
+  {
+    RuntimeState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.title = title;
+  }
+  PrepareOutOfMemoryMessage(title);
 }
 
 void Sleep(unsigned milliseconds) {
@@ -77,7 +85,7 @@ void ExitProcess(int status) {
 }
 
 void ExitOutOfMemory() {
-  MessageBox(nullptr, u"Out of Memory!", ApplicationTitle(), MB_OK | MB_ICONWARNING);
+  ShowOutOfMemoryMessage();
   ExitProcess(-1);
 }
 

@@ -21,7 +21,9 @@ void SetSleepHook(SleepHook hook);
 // uses stay valid until the end.
 [[noreturn]] void ExitProcess(int status);
 
-// "Out of Memory!" in the message box, then the end with status -1.
+// "Out of Memory!" in the message box, then the end with status -1. Needs
+// no memory: the message is made ready whenever the title is set or first
+// asked for.
 [[noreturn]] void ExitOutOfMemory();
 
 }  // namespace win

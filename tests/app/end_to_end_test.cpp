@@ -229,7 +229,7 @@ class QuitWhileInstalling : public EndToEnd {
       ClickControl(w, IDC_INSTALL_NOW);
       auto* poll = new QTimer(win::QtWidgetOf(w));
       QObject::connect(poll, &QTimer::timeout, [poll, w, ticks = 0]() mutable {
-        bool shown = win::GetDlgItemTextW(w, IDC_STATUS_LINE) == u"Extracting: .\\preview\\ASCx64.dll.gz\n";
+        bool shown = win::GetDlgItemTextW(w, IDC_STATUS_LINE) == u"Extracting: .\\preview\\ASCx64.dll.gz";
         if (!shown || !workerWaits) {
           if (++ticks > 2000) ::_exit(5);
           return;

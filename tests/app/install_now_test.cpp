@@ -42,11 +42,13 @@ TEST_P(InstallNow, FillsTheStateStartsTheWorkerAndClosesWithOkWhenItIsDone) {
   ASSERT_TRUE(qztest::WaitForInstallDone());
   EXPECT_EQ(GetFile(u"C:\\Target\\lib\\readme.txt"), "hello");
 
-  // A tick before the end shows the worker's status.
+  // A tick before the end shows the worker's status, one line without its
+  // line break.
   state.SetInstallDone(false);
   state.SetStatusText(u"Extracting: .\\lib\\readme.txt.gz\n");
   SendMessageW(w, WM_TIMER, 1, 0);
-  EXPECT_EQ(GetDlgItemTextW(w, IDC_STATUS_LINE), u"Extracting: .\\lib\\readme.txt.gz\n");
+  EXPECT_EQ(GetDlgItemTextW(w, IDC_STATUS_LINE), u"Extracting: .\\lib\\readme.txt.gz");
+  EXPECT_EQ(dialog.m_statusLineText, u"Extracting: .\\lib\\readme.txt.gz");
   EXPECT_EQ(dialog.ModalResult(), -1);
 
   state.SetInstallDone(true);

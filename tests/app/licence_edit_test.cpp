@@ -51,8 +51,10 @@ TEST_P(LicenceEdit, RefusesTypingCuttingAndPastingButCopies) {
       {"Ctrl+X", WM_CHAR, 0x18},
       {"Ctrl+Z", WM_CHAR, 0x1A},
       {"U+0103", WM_CHAR, 0x0103},
+      {"Tab", WM_CHAR, u'\t'},
+      {"Enter", WM_CHAR, u'\r'},
       {"Delete", WM_KEYDOWN, VK_DELETE},
-      {"Home", WM_KEYDOWN, VK_HOME},
+      {"Shift+Insert", WM_KEYDOWN, VK_INSERT},
       {"cut", WM_CUT, 0},
       {"paste", WM_PASTE, 0},
   };
@@ -71,6 +73,38 @@ TEST_P(LicenceEdit, RefusesTypingCuttingAndPastingButCopies) {
   // What the filter does not name still reaches the edit, as on Windows.
   SendMessageW(edit_, WM_CLEAR, 0, 0);
   EXPECT_EQ(GetWindowTextW(edit_), u" agreement\r\nSecond line\r\n");
+}
+
+// The keys that only read move the caret and the selection: Home, End and
+// the arrows, and Ctrl+A.
+TEST_P(LicenceEdit, LetsTheCaretKeysAndSelectAllThrough) {
+  Select(3, 5);
+  SendMessageW(edit_, WM_KEYDOWN, VK_HOME, 0);
+  DWORD start = 9, end = 9;
+  SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 0u);
+  SendMessageW(edit_, WM_CHAR, 0x01, 0);  // Ctrl+A
+  SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(end - start, std::u16string_view(kText).size());
+  EXPECT_EQ(GetWindowTextW(edit_), kText);
+}
+
+// The dialog manager asks the edit which keys it keeps from the dialog: a
+// multi-line edit keeps them all, the agreement none of the dialog's own
+// (Tab, Escape, Enter), but still the characters and the arrows.
+TEST_P(LicenceEdit, KeepsNoneOfTheDialogsKeysFromTheDialog) {
+  for (WPARAM key : {VK_TAB, VK_ESCAPE, VK_RETURN, VK_DOWN}) {
+    SCOPED_TRACE(key);
+    MSG asked{edit_, WM_KEYDOWN, key, 0};
+    LRESULT code = QueryDialogCode(edit_, &asked);
+    EXPECT_EQ(code & (DLGC_WANTALLKEYS | DLGC_WANTTAB), 0);
+    EXPECT_EQ(code & (DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL),
+              DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL);
+  }
+  // Without the filter, the multi-line edit keeps every key.
+  SendMessageW(edit_, WM_DESTROY, 0, 0);
+  EXPECT_NE(QueryDialogCode(edit_, nullptr) & DLGC_WANTALLKEYS, 0);
 }
 
 TEST_P(LicenceEdit, DestructionRemovesThePropertyAndReinstallsTheEditsProcedure) {
@@ -101,7 +135,24 @@ class QtLicenceEdit : public qztest::AppTest {
     AppTest::TearDown();
   }
 
-  qz::CSetUpDlg dialog_{qztest::ExampleBuildDateLine()};
+  // Counts Install Now instead of installing.
+  class Dialog : public qz::CSetUpDlg {
+   public:
+    Dialog() : CSetUpDlg(qztest::ExampleBuildDateLine()) {}
+    void OnInstallNow() override { ++installNowCalls; }
+    int installNowCalls = 0;
+  };
+
+  // The dialog active and the focus in the agreement, as a click there leaves it.
+  void FocusTheAgreement() {
+    QWidget* top = widget_->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    widget_->setFocus();
+    ASSERT_TRUE(widget_->hasFocus());
+  }
+
+  Dialog dialog_;
   HWND edit_ = nullptr;
   QTextEdit* widget_ = nullptr;
 };
@@ -116,14 +167,48 @@ TEST_F(QtLicenceEdit, KeysThatWouldChangeTheTextHaveNoEffect) {
   QTest::keyClick(widget_, Qt::Key_Insert, Qt::ShiftModifier);
   QTest::keyClick(widget_, Qt::Key_Delete, Qt::ShiftModifier);
   QTest::keyClick(widget_, Qt::Key_Z, Qt::ControlModifier);
-  QTest::keyClick(widget_, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(widget_, Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(widget_->toPlainText(), QStringLiteral("Licence agreement\nSecond line\n"));
   EXPECT_EQ(GetWindowTextW(edit_), kText);
-  EXPECT_EQ(widget_->textCursor().selectedText(), QStringLiteral("agreement")) << "no keyboard navigation either";
+  EXPECT_EQ(widget_->textCursor().selectedText(), QStringLiteral("agreement"));
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted"));
   // Enter goes to the dialog (Install Now is disabled before Accept).
   QTest::keyClick(widget_, Qt::Key_Return);
   EXPECT_EQ(widget_->toPlainText(), QStringLiteral("Licence agreement\nSecond line\n"));
+  EXPECT_EQ(dialog_.installNowCalls, 0);
+}
+
+// A keyboard user can read the agreement and leave it: the caret keys move
+// and select, Ctrl+A selects all, and Tab, Shift+Tab, Enter and Escape act on
+// the dialog as from any other control.
+TEST_F(QtLicenceEdit, ReadingKeysSelectAndTheDialogsKeysLeaveTheAgreement) {
+  FocusTheAgreement();
+  QTest::keyClick(widget_, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(widget_, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(widget_->textCursor().selectedText(), QStringLiteral("Licence agreement"));
+  EXPECT_EQ(edit_->selectionEnd, 17u);
+  QTest::keyClick(widget_, Qt::Key_Down);
+  QTest::keyClick(widget_, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(widget_->textCursor().selectedText(), QStringLiteral("e"));
+  QTest::keyClick(widget_, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(widget_->textCursor().selectedText().size(), widget_->toPlainText().size());
+  EXPECT_EQ(GetWindowTextW(edit_), kText);
+
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    FocusTheAgreement();
+    QTest::keyClick(widget_, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(widget_->hasFocus());
+    EXPECT_EQ(GetWindowTextW(edit_), kText);
+  }
+  qztest::Click(dialog_.m_hWnd, IDC_ACCEPT);
+  FocusTheAgreement();
+  QTest::keyClick(widget_, Qt::Key_Return);
+  EXPECT_EQ(dialog_.installNowCalls, 1) << "Enter presses the default button, Install Now";
+  EXPECT_EQ(GetWindowTextW(edit_), kText);
+  FocusTheAgreement();
+  QTest::keyClick(widget_, Qt::Key_Escape);
+  EXPECT_EQ(dialog_.ModalResult(), IDCANCEL) << "Escape cancels the dialog";
 }
 
 TEST_F(QtLicenceEdit, CtrlCCopiesTheSelectionAndTheMouseSelectsAndScrolls) {

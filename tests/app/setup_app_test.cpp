@@ -3,7 +3,9 @@
 #include "app/setup_app.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "app/licence_switch.h"
@@ -117,6 +119,47 @@ TEST_F(StartUp, TheSummaryReadsUninstallInfoInItsEncoding) {
     }
   }
   state.SetInstallDone(false);
+}
+
+// With the switch given, a silent run that stops before it installs says
+// why, instead of how to give the switch.
+TEST_F(StartUp, ASilentRunThatCannotStartSaysWhyOnTheConsole) {
+  win::SetApplicationTitle(u"QuendaZorvelSetup");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string says;
+  } cases[] = {
+      {"a directory below a file", [this] { PutFile(u"C:\\Program Files\\Ombra", "a file in the way"); },
+       "-AcceptedLicense was given, but nothing was installed: the directory "
+       "\"C:\\Program Files\\Ombra\\QuendaZorvel\" could not be created."},
+      {"no administrator rights",
+       [this] {
+         ::setenv("QZ_MACHINE_ELEVATED", "0", 1);
+         AnswerQuestions(win::IDNO);
+       },
+       "-AcceptedLicense was given, but nothing was installed: the installer needs administrator rights "
+       "(\"Run As Administrator\")."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    qz::CSetUpApp app;
+    app.m_lpCmdLine = u"-AcceptedLicense";
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(app.InitInstance());
+    ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(qz::SharedInstallState().InstallDone());
+    EXPECT_NE(err.find("This window needs a click, which the console cannot give.\n" + c.says + "\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Run \"QuendaZorvelSetup -AcceptedLicense\""), std::string::npos) << err;
+    ::unlink(Host(u"C:\\Program Files\\Ombra").c_str());
+    ::unsetenv("QZ_MACHINE_ELEVATED");
+    AnswerQuestions(win::IDYES);
+    win::SetUnattendedHint(u"");
+  }
 }
 
 TEST_F(StartUp, WithoutTheSwitchTheConsoleCancelsAndSaysHowToRunUnattended) {

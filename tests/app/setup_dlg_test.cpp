@@ -2,14 +2,21 @@
 // in each state, Accept and Decline, the silent countdown, Cancel, Browse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/licence_edit.h"
 #include "app/secondary_dialogs.h"
 #include "platform/base/text.h"
 #include "platform/dialog/folder_browser.h"
+#include "base/file_helpers.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/test_catalogue.h"
 
 namespace {
 
@@ -32,6 +39,14 @@ class TestSetUpDlg : public qz::CSetUpDlg {
 };
 
 using MainDialog = qztest::AppOnBackends;
+
+class QtMainDialog : public qztest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    qztest::UseBackend(qztest::Backend::qt);
+  }
+};
 
 std::u16string Title(HWND dialog) { return GetDlgItemTextW(dialog, IDC_TITLE_LINE); }
 
@@ -261,6 +276,75 @@ TEST_P(MainDialog, BrowseKeepsATypedDirectoryWhenCancelledAndTakesABrowsedOne) {
   dialog.DestroyWindow();
 }
 
+// The messages of the dialog's thread (here the post-install sequence's)
+// are owned by the main dialog; the worker's have no owner.
+TEST_P(MainDialog, MessagesOfTheDialogsThreadAreOwnedByTheDialogAndTheWorkersByNone) {
+  qztest::TestCatalogue catalogue;
+  catalogue.Add(".\\Zorvelx64.exe", "MZ" + std::string(100, '6'));
+  qz::UseCatalogue(catalogue.Catalogue());
+  // Not elevated: the two questions come too, and the product then starts
+  // without ending the process.
+  ::setenv("QZ_MACHINE_ELEVATED", "0", 1);
+  win::CWinApp app;
+  TestSetUpDlg dialog;
+  dialog.install = true;
+  ASSERT_TRUE(dialog.Create());
+  app.m_pMainWnd = &dialog;
+  HWND w = dialog.m_hWnd;
+  Click(w, IDC_ACCEPT);
+  SetDlgItemTextW(w, IDC_DIRECTORY, u"C:\\Target");
+  Click(w, IDC_INSTALL_NOW);
+  ASSERT_TRUE(qztest::WaitForInstallDone());
+  std::thread([] { qz::ShowMessageText(u"from the worker's thread"); }).join();
+  SendMessageW(w, WM_TIMER, dialog.m_timerId, 0);
+  ::unsetenv("QZ_MACHINE_ELEVATED");
+  const std::vector<MessageBoxRequest> boxes = Messages();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].text.rfind(u"You have User Account Control(UAC) enabled", 0), 0u);
+  EXPECT_EQ(boxes[1].text, u"Are you really, really sure you want to do that?");
+  EXPECT_EQ(boxes[2].text, u"from the worker's thread");
+  EXPECT_EQ(boxes[3].text, u"Quenda Zorvel has been successfully installed");
+  for (size_t i : {0, 1, 3}) EXPECT_EQ(boxes[i].owner, w) << i;
+  EXPECT_EQ(boxes[2].owner, nullptr);
+  EXPECT_EQ(dialog.ModalResult(), IDOK);
+  dialog.DestroyWindow();
+}
+
 QZ_ON_BOTH_BACKENDS(MainDialog);
+
+// On Qt, as a user meets it: while the box of the dialog's thread is open,
+// a click on Install Now reaches nothing; once it is closed, it does.
+TEST_F(QtMainDialog, AMessageOfTheDialogsThreadKeepsTheDialogFromInput) {
+  win::CWinApp app;
+  TestSetUpDlg dialog;
+  ASSERT_TRUE(dialog.Create());
+  app.m_pMainWnd = &dialog;
+  Click(dialog.m_hWnd, IDC_ACCEPT);
+  QWidget* installNow = QtWidgetOf(GetDlgItem(dialog.m_hWnd, IDC_INSTALL_NOW));
+  ASSERT_NE(installNow, nullptr);
+  // A click as the window system delivers it, which a modal window blocks.
+  auto click = [installNow] {
+    QWidget* top = installNow->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, installNow->mapTo(top, installNow->rect().center()));
+  };
+  SetMessageBoxHandler([](const MessageBoxRequest& r) { return ActiveBackend().ShowMessageBox(r); });
+  QWidget* owner = nullptr;
+  int clicksWhileOpen = -1;
+  QTimer::singleShot(20, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    owner = box->parentWidget();
+    click();
+    clicksWhileOpen = dialog.installNowCalls;
+    box->button(QMessageBox::Ok)->click();
+  });
+  qz::ShowMessageText(u"Quenda Zorvel has been successfully installed");
+  SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(owner, QtWidgetOf(dialog.m_hWnd));
+  EXPECT_EQ(clicksWhileOpen, 0);
+  click();
+  EXPECT_EQ(dialog.installNowCalls, 1);
+  dialog.DestroyWindow();
+}
 
 }  // namespace

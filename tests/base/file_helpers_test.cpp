@@ -65,13 +65,25 @@ TEST_F(FileHelpers, CopyFileBytesReplacesReadOnlyDestination) {
   EXPECT_FALSE(qz::CopyFileBytes(u"C:\\missing", u"C:\\dst2"));
 }
 
+// Each failure says why: a full disk, as the system said it, apart from
+// other errors.
 TEST_F(FileHelpers, CopyFileBytesReportsShortWritesAndFailedCloses) {
   PutFile(u"C:\\src", std::string(20000, 'q'));
+  win::FileError error;
   win::faults::ShortWritesAfter(10000);
-  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\src", u"C:\\dst"));
+  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\src", u"C:\\dst", &error));
+  EXPECT_EQ(error.kind, win::FileErrorKind::diskFull);
   win::faults::Reset();
   win::faults::FailNth(win::faults::Op::close, 2, win::FileErrorKind::diskFull);
-  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\src", u"C:\\dst"));
+  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\src", u"C:\\dst", &error));
+  EXPECT_EQ(error.kind, win::FileErrorKind::diskFull);
+  win::faults::Reset();
+  win::faults::FailNth(win::faults::Op::write, 1, win::FileErrorKind::hardIO);
+  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\src", u"C:\\dst", &error));
+  EXPECT_EQ(error.kind, win::FileErrorKind::hardIO);
+  win::faults::Reset();
+  EXPECT_FALSE(qz::CopyFileBytes(u"C:\\missing", u"C:\\dst", &error));
+  EXPECT_EQ(error.kind, win::FileErrorKind::fileNotFound);
 }
 
 TEST_F(FileHelpers, ShowMessageUsesTheApplicationTitle) {

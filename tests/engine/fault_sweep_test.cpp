@@ -195,6 +195,9 @@ ChildOutcome FinishChild(qztest::Child child) {
 
 enum class MessageClass { mergeFailed, documentFailure, fatal, unknown };
 
+// What every message says where the system said that the disk is full.
+const std::string kDiskFull = "The disk is full: free some space on it and run the installer again\\.";
+
 struct ClassifiedMessage {
   MessageClass cls = MessageClass::unknown;
   std::string database;  // the database of a failed merge
@@ -225,12 +228,13 @@ ClassifiedMessage Classify(const std::string& text) {
   static const Fatal fatal[] = {
       {"Trouble writing file", std::regex("Trouble writing file \".+\"\\.\nThis might be a permission problem curable "
                                           "with fresh reboot\\.")},
+      {"Trouble writing file: disk full", std::regex("Trouble writing file \".+\"\\.\n" + kDiskFull)},
       {"Trouble writing: <file> <gunzip error>", std::regex("Trouble writing: .+\n(.|\n)+")},
       {"Trouble creating temporary file",
        std::regex("Trouble creating temporary file\\.\nOut of disk space\\?  Permission problem\\?\nThis might be a "
                   "curable with fresh reboot\\.")},
       {"Trouble un-gziping tmpfile", std::regex("Trouble un-gziping tmpfile: .+\\\\tmp[^\\\\\n]+\n(.|\n)+")},
-      {"Trouble backing up", std::regex("Trouble backing up (.+)\nas \\1\\.bak\n\nRelease sync aborted\\.")},
+      {"Trouble backing up", std::regex("Trouble backing up (.+)\nas \\1\\.bak\n(" + kDiskFull + "\n)?\nRelease sync aborted\\.")},
   };
   std::smatch m;
   if (std::regex_match(text, m, merge) && MergeKinds().contains(m[1].str()))
@@ -244,6 +248,21 @@ ClassifiedMessage Classify(const std::string& text) {
   for (const Fatal& f : fatal)
     if (std::regex_match(text, f.pattern)) return {MessageClass::fatal, {}, f.label};
   return {MessageClass::unknown, {}, "unexpected: " + text};
+}
+
+// Whether a message says that the disk is full: the installer's own words,
+// or the database files' ("Disk full while accessing").
+bool SaysDiskFull(const std::string& text) {
+  return std::regex_search(text, std::regex(kDiskFull)) || text.find("Disk full while accessing") != std::string::npos;
+}
+
+// A message about a file that could not be written, which names a full
+// disk when that was the cause.
+bool IsWriteFailure(const std::string& text) {
+  for (const char* start : {"Trouble writing file", "Trouble writing: ", "Trouble uncompressing", "Trouble un-gziping",
+                            "Trouble backing up"})
+    if (text.starts_with(start)) return true;
+  return text.find(" while accessing ") != std::string::npos;
 }
 
 bool IsArchiveDatabase(const std::string& name) {
@@ -457,6 +476,7 @@ class FaultSweep : public qztest::TempMachine, public ::testing::WithParamInterf
   void Judge(const ChildOutcome& run, const std::string& machine, const Fault& fault, Tally& tally);
   void JudgeMessages(const ChildOutcome& run, Tally& tally, std::set<std::string>& failedMerges,
                      std::string& fatalLabel);
+  static void JudgeDiskFullWording(const ChildOutcome& run, const Fault& fault, Tally& tally);
   void JudgeDatabases(const ChildOutcome& run, const std::string& machine, const std::set<std::string>& failedMerges,
                       Tally& tally);
   void JudgeLeftovers(const std::string& machine, const Fault& fault, const std::string& fatalLabel, Tally& tally);
@@ -501,6 +521,7 @@ void FaultSweep::Judge(const ChildOutcome& run, const std::string& machine, cons
   std::set<std::string> failedMerges;
   std::string fatalLabel;
   JudgeMessages(run, tally, failedMerges, fatalLabel);
+  JudgeDiskFullWording(run, fault, tally);
   JudgeDatabases(run, machine, failedMerges, tally);
   JudgeLeftovers(machine, fault, fatalLabel, tally);
   for (size_t i = problemsBefore; i < tally.problems.size(); ++i)
@@ -542,6 +563,19 @@ void FaultSweep::JudgeMessages(const ChildOutcome& run, Tally& tally, std::set<s
     tally.problems.push_back("a decompression's message from the direct write: \"" + Quoted(run.messages.back()) + "\"");
   if (run.EndedByExit0() && fatalLabel.empty()) tally.problems.push_back("exit status 0 without a fatal message");
   if (run.Completed() && !fatalLabel.empty()) tally.problems.push_back("completed after a fatal message");
+}
+
+// Writes fail here as on a full disk (short writes, and the injected write
+// errors): every message about a file that could not be written says so.
+// No other fault may be called a full disk.
+void FaultSweep::JudgeDiskFullWording(const ChildOutcome& run, const Fault& fault, Tally& tally) {
+  const bool diskFull =
+      fault.mode == Fault::Mode::shortWrites || (fault.mode != Fault::Mode::none && InjectedError(fault.op) == FileErrorKind::diskFull);
+  for (const std::string& text : run.messages) {
+    if (SaysDiskFull(text) && !diskFull) tally.problems.push_back("a full disk named: \"" + Quoted(text) + "\"");
+    if (diskFull && IsWriteFailure(text) && !SaysDiskFull(text))
+      tally.problems.push_back("the full disk not named: \"" + Quoted(text) + "\"");
+  }
 }
 
 // An overwrite replaces the user's databases (only the one being written

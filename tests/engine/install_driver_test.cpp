@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/file_helpers.h"
+#include "base/install_path.h"
 #include "base/install_state.h"
 #include "desktop/registry_entries.h"
 #include "engine/install_worker.h"
@@ -37,6 +38,14 @@ TEST(IsProductWindowTitle, Table) {
       {u"quenda zorvel", false},         {u"", false},                        {u"Quenda Zorve", false},
   };
   for (const Case& c : cases) EXPECT_EQ(qz::IsProductWindowTitle(c.title), c.product) << win::WideToUtf8(c.title);
+}
+
+TEST(StatusLine, TheStatusTextsLineWithoutItsBreak) {
+  EXPECT_EQ(qz::StatusLine(u"Extracting: .\\lib\\a.asy.gz\n"), u"Extracting: .\\lib\\a.asy.gz");
+  EXPECT_EQ(qz::StatusLine(u"Merging: .\\lib\\cmp\\standard.cap.gz\r\n"), u"Merging: .\\lib\\cmp\\standard.cap.gz");
+  EXPECT_EQ(qz::StatusLine(u"no break"), u"no break");
+  EXPECT_EQ(qz::StatusLine(u"\n"), u"");
+  EXPECT_EQ(qz::StatusLine(u""), u"");
 }
 
 // Windows of other programs: each closes on request or not.
@@ -259,6 +268,48 @@ TEST_F(InstallDriver, DirectoryThatCannotBeCreatedStartsNothing) {
   EXPECT_EQ(boxes[0].type, unsigned(win::MB_OK | win::MB_ICONWARNING | win::MB_TOPMOST));
   EXPECT_FALSE(Started());
   EXPECT_FALSE(dialog_.installing);
+}
+
+// A directory that is not fully qualified would be made below whatever the
+// current directory (or drive) is, and the links and the uninstall entry
+// would lead nowhere: it takes the way of a directory that cannot be made,
+// silent or not, and nothing is made anywhere.
+TEST_F(InstallDriver, ADirectoryThatIsNotFullyQualifiedStartsNothing) {
+  (void)win::CreateDirectory(u"C:\\Work");
+  ASSERT_TRUE(win::SetCurrentDirectory(u"C:\\Work"));
+  for (bool silent : {false, true}) {
+    for (const char16_t* directory : {u"QZ Relative", u"dir", u".\\dir", u"..\\dir", u"\\dir", u"C:dir", u"C:"}) {
+      SCOPED_TRACE(win::WideToUtf8(directory) + (silent ? ", silent" : ""));
+      dialog_ = FakeDialog();
+      dialog_.directory = directory;
+      qz::SharedInstallState().silentInstall = silent;
+      const size_t shown = Boxes().size();
+      qz::OnInstallNow(dialog_);
+      EXPECT_FALSE(Started());
+      ASSERT_EQ(Boxes().size(), shown + 1);
+      EXPECT_EQ(Boxes().back(),
+                u"Could not create directory \"" + std::u16string(directory) + u"\"\nPlease choose another location");
+      EXPECT_EQ(Messages().back().caption, u"Directory Not Found");
+    }
+  }
+  qz::SharedInstallState().silentInstall = false;
+  for (const char16_t* made : {u"C:\\Work\\QZ Relative", u"C:\\Work\\dir", u"C:\\dir"})
+    EXPECT_FALSE(qz::DirectoryExists(made)) << win::WideToUtf8(made);
+  win::SetCurrentDirectory(u"C:\\");
+}
+
+TEST(IsFullyQualifiedPath, DriveAndSeparatorOrUncName) {
+  struct Case {
+    const char16_t* path;
+    bool qualified;
+  } cases[] = {
+      {u"C:\\Program Files\\Q", true}, {u"c:\\", true},       {u"C:/Q", true},    {u"\\\\server\\share\\Q", true},
+      {u"//server/share", true},        {u"\\\\?\\C:\\Q", true}, {u"dir", false},    {u".\\dir", false},
+      {u"..\\dir", false},              {u"\\dir", false},       {u"/dir", false},   {u"C:dir", false},
+      {u"C:", false},                   {u"\\\\", false},        {u"\\\\\\x", false}, {u"1:\\dir", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qz::IsFullyQualifiedPath(c.path), c.qualified) << win::WideToUtf8(c.path);
 }
 
 // Paths reach the messages and uninstall.info as they stand, conversions and all.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
+
 #include "base/file_helpers.h"
 #include "base/install_path.h"
 #include "engine/architecture_rules.h"
@@ -125,22 +127,35 @@ TEST_F(InstallWorker, PreviewDllInUseIsReportedOnceAndSkipped) {
   EXPECT_TRUE(qz::FileExists(Dest(u".\\Zorvelx64.exe")));
 }
 
+// A full disk, where the system says so, is named; any other failure keeps
+// the guess at a permission problem.
 TEST_F(InstallWorker, FatalFailuresShowTheirMessageAndExitWithZero) {
+  using win::FileErrorKind;
+  using win::faults::Op;
+  const std::string permission =
+      "Trouble writing file \".*ASCx.*dll\"\\.\nThis might be a permission problem curable with fresh reboot\\.";
+  const std::string diskFull =
+      "Trouble writing file \".*ASCx.*dll\"\\.\nThe disk is full: free some space on it and run the installer again\\.";
   struct Case {
     const char* name;
-    win::faults::Op op;
-    uint64_t nth, times;
+    std::function<void()> arm;
     std::string message;
   } cases[] = {
-      {"open", win::faults::Op::open, 1, 3, "Trouble writing file \".*ASCx.*dll\"\\.\nThis might be a permission problem"},
-      {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*ASCx.*dll\"\\."},
+      {"open refused", [] { win::faults::FailNth(Op::open, 1, FileErrorKind::accessDenied, 3); }, permission},
+      {"write refused", [] { win::faults::FailNth(Op::write, 1, FileErrorKind::accessDenied); }, permission},
+      {"write failing", [] { win::faults::FailNth(Op::write, 1, FileErrorKind::hardIO); }, permission},
+      {"open on a full disk", [] { win::faults::FailNth(Op::open, 1, FileErrorKind::diskFull, 3); }, diskFull},
+      {"write stopping short on a full disk", [] { win::faults::ShortWritesAfter(100); }, diskFull},
+      {"close on a full disk", [] { win::faults::FailNth(Op::close, 1, FileErrorKind::diskFull); }, diskFull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A DLL left by the case before would be taken for one in use.
+    for (const char16_t* dll : {u".\\ASCx64.dll", u".\\ASCx86.dll"}) win::RemoveFile(Dest(dll));
     win::SetMessageBoxHandler(nullptr);  // the console prints the box on standard error
     EXPECT_EXIT(
         {
-          win::faults::FailNth(c.op, c.nth, win::FileErrorKind::accessDenied, c.times);
+          c.arm();
           Run();
         },
         ::testing::ExitedWithCode(0), c.message);

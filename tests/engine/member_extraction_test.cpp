@@ -85,40 +85,54 @@ TEST_F(MemberExtraction, BadCrcLeavesTheMemberAndGivesZlibsText) {
   EXPECT_FALSE(HostExists(TempName()));
 }
 
+// Each step's failure gives its text; where the system said that the disk
+// is full, the text says so in place of its guess.
 TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
+  using win::FileErrorKind;
   using win::faults::Op;
   OwnedEntry e = MakeEntry(std::string(3000, 'c'), true);
+  const std::u16string full = u"The disk is full: free some space on it and run the installer again.";
   // Opens in order: 1 the destination, 2 the gzip reader, 3 the temporary
   // file, 4 the source of the copy back. Writes: 1 the member, 2 the first
-  // decompressed block.
+  // decompressed block, 3 the copy back.
   struct Case {
     Op op;
     uint64_t nth, times;
+    FileErrorKind error;
     EntryWriteKind kind;
     std::u16string text;
   } cases[] = {
-      {Op::open, 1, 3, EntryWriteKind::openFailed, u""},  // every attempt of OpenForWriting
-      {Op::write, 1, 1, EntryWriteKind::writeFailed, u""},
-      {Op::close, 1, 1, EntryWriteKind::writeFailed, u""},
-      {Op::open, 2, 1, EntryWriteKind::decompressionFailed, u"Could not open uncompression input file: \"C:\\f.txt\""},
-      {Op::open, 3, 1, EntryWriteKind::decompressionFailed,
+      {Op::open, 1, 3, FileErrorKind::accessDenied, EntryWriteKind::openFailed, u""},  // every attempt
+      {Op::open, 1, 3, FileErrorKind::diskFull, EntryWriteKind::openFailed, u""},
+      {Op::write, 1, 1, FileErrorKind::diskFull, EntryWriteKind::writeFailed, u""},
+      {Op::close, 1, 1, FileErrorKind::hardIO, EntryWriteKind::writeFailed, u""},
+      {Op::open, 2, 1, FileErrorKind::hardIO, EntryWriteKind::decompressionFailed,
+       u"Could not open uncompression input file: \"C:\\f.txt\""},
+      {Op::open, 3, 1, FileErrorKind::accessDenied, EntryWriteKind::decompressionFailed,
        u"Could not open uncompression output file: \"" + TempName() + u"\""},
-      {Op::write, 2, 1, EntryWriteKind::decompressionFailed, u"uncompress(): failed fwrite"},
-      {Op::read, 1, 1, EntryWriteKind::decompressionFailed, u"C:\\f.txt: read error"},
-      {Op::open, 4, 1, EntryWriteKind::decompressionFailed,
+      {Op::write, 2, 1, FileErrorKind::hardIO, EntryWriteKind::decompressionFailed, u"uncompress(): failed fwrite"},
+      {Op::write, 2, 1, FileErrorKind::diskFull, EntryWriteKind::decompressionFailed,
+       u"Could not write \"" + TempName() + u"\".\n" + full},
+      {Op::read, 1, 1, FileErrorKind::hardIO, EntryWriteKind::decompressionFailed, u"C:\\f.txt: read error"},
+      {Op::open, 4, 1, FileErrorKind::accessDenied, EntryWriteKind::decompressionFailed,
        u"Trouble uncompressing file: \"C:\\f.txt\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot."},
+      {Op::write, 3, 1, FileErrorKind::diskFull, EntryWriteKind::decompressionFailed,
+       u"Trouble uncompressing file: \"C:\\f.txt\"\n" + full},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(win::WideToUtf8(c.text));
+    SCOPED_TRACE(std::string(win::faults::NameOf(c.op)) + " " + std::to_string(c.nth) + ", " +
+                 win::FileErrorKindName(c.error));
     win::faults::Reset();
-    win::faults::FailNth(c.op, c.nth, win::FileErrorKind::diskFull, c.times);
+    win::faults::FailNth(c.op, c.nth, c.error, c.times);
     qz::EntryWriteResult r = qz::WriteEntryFile(e.entry, u"C:\\f.txt");
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.errorText, c.text);
+    if (c.kind == EntryWriteKind::openFailed || c.kind == EntryWriteKind::writeFailed) {
+      EXPECT_EQ(r.fileError, c.error);
+    }
     EXPECT_FALSE(HostExists(TempName()));
   }
 }
-
 
 // ---- the direct write of installation entries -------------------------------------
 

@@ -202,18 +202,35 @@ TEST_F(ModelMerge, ABackupThatFailsOnceIsTriedAgainFiveSecondsLater) {
 }
 
 // The merge goes no further once the backup has failed twice: the user is
-// told, and the caller (the install worker) ends the installation.
+// told (that the disk is full, where the system said so), and the caller
+// (the install worker) ends the installation.
 TEST_F(ModelMerge, ABackupThatFailsTwiceAbortsTheSync) {
-  PutFile(kInstalled, ".model A NPN\r\n");
-  PutFile(kShipped, ".model B NPN\r\n");
-  win::faults::FailNth(Op::open, 1, win::FileErrorKind::sharingViolation, 100);
-  EXPECT_THROW(qz::MergeBjtLibrary(kInstalled, kShipped, kInstalled), qz::ReleaseSyncAborted);
-  EXPECT_EQ(Sleeps(), std::vector<unsigned>{5000});
-  EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{
-                                u"Trouble backing up C:\\Program Files\\Quenda Zorvel\\lib\\cmp\\standard.bjt\nas "
-                                u"C:\\Program Files\\Quenda Zorvel\\lib\\cmp\\standard.bjt.bak\n\nRelease sync aborted."});
-  win::faults::Reset();
-  EXPECT_EQ(GetFile(kInstalled), ".model A NPN\r\n");
+  const std::u16string backingUp = u"Trouble backing up C:\\Program Files\\Quenda Zorvel\\lib\\cmp\\standard.bjt\nas "
+                                   u"C:\\Program Files\\Quenda Zorvel\\lib\\cmp\\standard.bjt.bak\n";
+  struct Case {
+    const char* what;
+    void (*arm)();
+    std::u16string message;
+  } cases[] = {
+      {"in use", [] { win::faults::FailNth(Op::open, 1, win::FileErrorKind::sharingViolation, 100); },
+       backingUp + u"\nRelease sync aborted."},
+      {"on a full disk", [] { win::faults::ShortWritesAfter(3); },
+       backingUp + u"The disk is full: free some space on it and run the installer again.\n\nRelease sync aborted."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFile(kInstalled, ".model A NPN\r\n");
+    PutFile(kShipped, ".model B NPN\r\n");
+    win::faults::Reset();
+    c.arm();
+    const size_t shown = MessageTexts().size();
+    EXPECT_THROW(qz::MergeBjtLibrary(kInstalled, kShipped, kInstalled), qz::ReleaseSyncAborted);
+    EXPECT_EQ(Sleeps().back(), 5000u);
+    ASSERT_EQ(MessageTexts().size(), shown + 1);
+    EXPECT_EQ(MessageTexts().back(), c.message);
+    win::faults::Reset();
+    EXPECT_EQ(GetFile(kInstalled), ".model A NPN\r\n");
+  }
 }
 
 TEST_F(ModelMerge, NothingToBackUpIsNoFailure) {

@@ -8,8 +8,20 @@
 //   click:ID            clicks button ID (BM_CLICK)
 //   text:ID:TEXT        sets the text of control ID (WM_SETTEXT)
 //   keys:ID:TEXT        types TEXT into control ID, a WM_CHAR a character
+//   focus:ID            gives control ID the focus as a click into it does
+//   press:KEYS          presses keys on the keyboard as a user does, to the
+//                       window with the focus: names separated by blanks,
+//                       with modifiers joined by "+" ("tab", "shift+tab",
+//                       "esc", "enter", "shift+end", "ctrl+c", "delete", "x")
+//   focused             prints the id of the control that has the focus
+//                       ("focus=ID", 0 for none)
+//   sel:ID              prints the selection of edit ID ("sel=START,END")
 //   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
 //   box:ID              waits for a message box and clicks its button ID
+//   owner               waits for a message box and prints the title of the
+//                       window that owns it and whether that window takes
+//                       input: "owner=TITLE enabled=1|0" ("owner= enabled=-"
+//                       for a box without an owner)
 //   gone:TITLE          waits until no window of that title is left
 //   rects               prints the window's client area ("client=X,Y,W,H", X and
 //                       Y on the screen), the scroll bar height ("gap=N") and
@@ -26,6 +38,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +75,59 @@ std::wstring ControlText(HWND control) {
     return L"";
   text.resize(size_t(copied));
   return text;
+}
+
+// The virtual key of a key's name; 0 for none.
+WORD VirtualKey(const std::string& name) {
+  static const struct {
+    const char* name;
+    WORD key;
+  } keys[] = {{"tab", VK_TAB},     {"esc", VK_ESCAPE},  {"enter", VK_RETURN}, {"shift", VK_SHIFT},
+              {"ctrl", VK_CONTROL}, {"alt", VK_MENU},   {"home", VK_HOME},    {"end", VK_END},
+              {"left", VK_LEFT},   {"right", VK_RIGHT}, {"up", VK_UP},        {"down", VK_DOWN},
+              {"pgup", VK_PRIOR},  {"pgdn", VK_NEXT},   {"delete", VK_DELETE}, {"back", VK_BACK},
+              {"insert", VK_INSERT}};
+  for (const auto& k : keys)
+    if (name == k.name) return k.key;
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+    return WORD(std::toupper(static_cast<unsigned char>(name[0])));
+  return 0;
+}
+
+INPUT KeyInput(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// Each chord ("shift+tab") pressed and released in turn, through the
+// system's input queue to the foreground window's focus.
+bool PressKeys(HWND window, const std::string& chords) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  size_t start = 0;
+  while (start < chords.size()) {
+    size_t end = chords.find(' ', start);
+    if (end == std::string::npos) end = chords.size();
+    std::vector<WORD> chord;
+    for (size_t at = start; at < end;) {
+      size_t plus = chords.find('+', at);
+      if (plus == std::string::npos || plus > end) plus = end;
+      WORD key = VirtualKey(chords.substr(at, plus - at));
+      if (!key) return false;
+      chord.push_back(key);
+      at = plus + 1;
+    }
+    std::vector<INPUT> inputs;
+    for (WORD key : chord) inputs.push_back(KeyInput(key, false));
+    for (auto it = chord.rbegin(); it != chord.rend(); ++it) inputs.push_back(KeyInput(*it, true));
+    if (SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) return false;
+    Sleep(150);  // for the dialog to act on the chord before the next
+    start = end + 1;
+  }
+  return true;
 }
 
 struct Search {
@@ -137,7 +203,25 @@ bool RunStep(const std::string& step, HWND& current) {
     HWND button = GetDlgItem(box, std::atoi(f[1].c_str()));
     return button && PostMessageW(button, BM_CLICK, 0, 0);
   }
+  if (verb == "owner" && f.size() == 1) {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindTopLevel(L"", L"#32770")) != nullptr; })) return false;
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("owner=%s enabled=%s\n", owner ? Utf8(TextOf(owner)).c_str() : "",
+                owner ? (IsWindowEnabled(owner) ? "1" : "0") : "-");
+    std::fflush(stdout);
+    return true;
+  }
   if (!current || !IsWindow(current)) return false;
+  if (verb == "press" && f.size() == 2) return PressKeys(current, f[1]);
+  if (verb == "focused" && f.size() == 1) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(current, nullptr), &info)) return false;
+    std::printf("focus=%d\n", info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0);
+    std::fflush(stdout);
+    return true;
+  }
   if (verb == "rects") {
     RECT client;
     GetClientRect(current, &client);
@@ -174,6 +258,22 @@ bool RunStep(const std::string& step, HWND& current) {
   HWND control = f.size() > 1 ? GetDlgItem(current, std::atoi(f[1].c_str())) : nullptr;
   if (!control) return false;
   if (verb == "click" && f.size() == 2) return PostMessageW(control, BM_CLICK, 0, 0);
+  if (verb == "focus" && f.size() == 2) {
+    bool posted = PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2)) &&
+                  PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    Sleep(200);
+    return posted;
+  }
+  if (verb == "sel" && f.size() == 2) {
+    DWORD start = 0, end = 0;
+    DWORD_PTR packed = 0;
+    if (!SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &packed)) return false;
+    start = LOWORD(packed);
+    end = HIWORD(packed);
+    std::printf("sel=%lu,%lu\n", start, end);
+    std::fflush(stdout);
+    return true;
+  }
   if (verb == "text" && f.size() == 3) {
     std::wstring text = Wide(f[2]);
     return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

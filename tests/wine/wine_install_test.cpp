@@ -352,16 +352,24 @@ TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
   ExpectUpdateKeepsUserEntries(prefix, [&] {
     qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
     // Accept, both builds, the shell's folder browser opened on the
-    // directory and left with OK, the directory typed, Install Now; Update; OK.
-    // Typing into the agreement changes nothing.
+    // directory and left with OK, the directory typed, Install Now; Update;
+    // the status line for a while; the success message, owned by the
+    // dialog, which takes no input meanwhile; OK. Typing into the agreement
+    // changes nothing.
     ProcessResult driven = Drive(prefix, {kMainDialog, "keys:1000:qzkeys", "watch:1000:300", "click:1003",
                                           "select:1010:2", "click:1002",
                                           "wait:Browse for Folder", "click:1", kMainDialog, "text:1001:" + kDirectory,
-                                          "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1", "box:1",
+                                          "click:1007", "wait:Overwrite or Update?", "click:1011", "click:1",
+                                          kMainDialog, "watch:1006:2000", "owner", "box:1",
                                           "gone:Quenda Zorvel Installer"});
     EXPECT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
     EXPECT_NE(driven.out.find("END-USER LICENCE AGREEMENT"), std::string::npos) << driven.out;
     EXPECT_EQ(driven.out.find("qzkeys"), std::string::npos);
+    EXPECT_NE(driven.out.find("owner=Quenda Zorvel Installer enabled=0\n"), std::string::npos) << driven.out;
+    // The status line holds the status text's line, without the line break
+    // that a single-line static would draw as a character of its own.
+    EXPECT_NE(driven.out.find("text=Extracting: "), std::string::npos) << driven.out;
+    EXPECT_EQ(driven.out.find(".gz\n\n"), std::string::npos) << driven.out;
     return setup.Wait();
   });
   const std::string profile = prefix.Host("C:\\users\\" + prefix.UserName());
@@ -370,6 +378,43 @@ TEST_F(WineDialogs, AnUpdateOfBothBuildsClickedThroughKeepsTheUsersEntries) {
                                   "/AppData/Roaming/Microsoft/Windows/Start Menu/Quenda Zorvel(x86).lnk"})
     EXPECT_TRUE(fs::exists(profile + link)) << link;
   EXPECT_TRUE(fs::exists(prefix.Host(kDirectory + "\\Zorvelx86.exe")));
+}
+
+// The agreement as a keyboard user meets it: Tab and Shift+Tab leave it as
+// they leave any other control, the caret keys select in it, no key changes
+// it, Enter presses the default button and Escape cancels the dialog.
+TEST_F(WineDialogs, TheKeyboardLeavesTheAgreementReadsItAndNeverChangesIt) {
+  WinePrefix prefix(WineArch::win64);
+  qztest::Child setup = prefix.Start({SetupExe()}, OnDisplay());
+  ProcessResult driven = Drive(
+      prefix, {kMainDialog, "focus:1000", "focused", "press:tab", "focused", "press:shift+tab", "focused",
+               "press:shift+tab", "focused", "focus:1000", "watch:1000:100", "press:ctrl+home shift+down shift+end",
+               "sel:1000", "press:x delete back shift+insert ctrl+x ctrl+v ctrl+z", "watch:1000:100",
+               // Enter with Install Now the default button: the directory
+               // cannot be made below a file, and the driver says so.
+               "click:1003", "text:1001:C:\\windows\\win.ini\\sub", "focus:1000", "press:enter",
+               "wait:Directory Not Found", "box:1", kMainDialog, "focus:1000", "press:esc", "gone:Quenda Zorvel Installer"});
+  ASSERT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.out << driven.err;
+  std::vector<std::string> focus;
+  std::string selection;
+  for (const std::string& line : Lines(driven.out)) {
+    if (line.starts_with("focus=")) focus.push_back(line.substr(6));
+    if (line.starts_with("sel=")) selection = line.substr(4);
+  }
+  // Accept follows the agreement while the directory and Browse are
+  // disabled; Cancel comes before it.
+  EXPECT_EQ(focus, (std::vector<std::string>{"1000", "1003", "1000", "2"}));
+  ASSERT_NE(selection.find(','), std::string::npos) << "no selection printed";
+  EXPECT_NE(selection.substr(0, selection.find(',')), selection.substr(selection.find(',') + 1)) << "a selection";
+  // The agreement as watched before the keys (up to the selection's line)
+  // and after them (to the end).
+  const size_t before = driven.out.find("text="), selected = driven.out.find("\nsel=");
+  const size_t after = driven.out.find("text=", selected);
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_NE(driven.out.find("END-USER LICENCE AGREEMENT"), std::string::npos);
+  EXPECT_EQ(driven.out.substr(after), driven.out.substr(before, selected + 1 - before));
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
 }
 
 TEST_F(WineDialogs, CancelWhileInstallingAnsweredYesEndsWithStatusZeroAndKeepsTheFiles) {

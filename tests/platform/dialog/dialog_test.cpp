@@ -2,6 +2,7 @@
 // their results, data exchange, message tables, timers and size limits.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -288,6 +289,26 @@ TEST_P(Dialogs, SubclassedWindowsSeeMessagesFirstAndKeepPropertiesUntilDestroyed
   dialog.DestroyWindow();
   EXPECT_NE(propertyAtDestroy, nullptr);
   EXPECT_EQ(seen.back(), UINT(WM_DESTROY));
+}
+
+// The application's message box is modal to the main window on the
+// application's thread, and has no owner on any other.
+TEST_P(Dialogs, TheApplicationsMessageBoxIsOwnedByTheMainWindowOnTheApplicationsThreadOnly) {
+  CWinApp app;
+  TestDialog dialog;
+  ASSERT_TRUE(dialog.Create());
+  AfxMessageBox(u"before there is a main window", MB_OK);
+  app.m_pMainWnd = &dialog;
+  AfxMessageBox(u"on the application's thread", MB_OK | MB_ICONWARNING);
+  std::thread([] { AfxMessageBox(u"on another thread", MB_OK); }).join();
+  const std::vector<MessageBoxRequest> boxes = Messages();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[1].owner, dialog.m_hWnd);
+  EXPECT_EQ(boxes[1].caption, u"QuendaZorvelSetup");
+  EXPECT_EQ(boxes[1].type, unsigned(MB_OK | MB_ICONWARNING));
+  EXPECT_EQ(boxes[2].owner, nullptr);
+  dialog.DestroyWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Dialogs, ::testing::Values(Backend::console, Backend::qt), qztest::BackendName);
