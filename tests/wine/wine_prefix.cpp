@@ -112,9 +112,11 @@ class Templates {
   std::map<WineArch, std::string> made_;
 };
 
+// Removed when the process ends: each template is a whole Wine prefix of
+// more than a gigabyte.
 Templates& TheTemplates() {
-  static Templates* templates = new Templates;
-  return *templates;
+  static Templates templates;
+  return templates;
 }
 
 }  // namespace
