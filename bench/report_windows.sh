@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Writes the Windows section of the performance report (markdown, on
+# standard output) from the results of bench/windows.sh.
+#   bench/report_windows.sh RESULTS PLOT_NAME HAS_PLOT(yes|no)
+set -euo pipefail
+res=$1
+plot=$2
+has_plot=$3
+here=$(cd "$(dirname "$0")" && pwd)
+before=$here/calls-before
+
+value() { awk -F= -v k="$2" '$1 == k { sub(/^[^=]*=/, ""); print; exit }' "$1"; }
+
+# stat FILE KEY: "median min max" of a key=value field over the runs.
+stat() {
+  [ -s "$1" ] || { echo "- - -"; return; }
+  awk -v k="$2" '
+    { for (i = 1; i <= NF; i++) if (index($i, k "=") == 1) x[++n] = substr($i, length(k) + 2) + 0 }
+    END {
+      if (n == 0) { print "- - -"; exit }
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t }
+      m = n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2
+      print m, x[1], x[n]
+    }' "$1"
+}
+seconds() { awk -v m="$1" -v lo="$2" -v hi="$3" 'BEGIN { if (m == "-") print "—"; else printf "%.2f s (%.2f–%.2f)", m, lo, hi }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "—"; else printf "%.2f", a / b }'; }
+megabytes() { awk -v b="$1" 'BEGIN { if (b == "") print "—"; else printf "%.1f MB", b / 1e6 }'; }
+met() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v == "—") print "—"; else print (v <= limit ? "yes" : "no") }'; }
+build_of() { awk -F'\t' -v v="$1" '$1 == v { printf "%.1f s", $2; found = 1 } END { if (!found) printf "—" }' "$res/builds.tsv"; }
+
+info=$res/windows.txt
+pauses=$(value "$info" pauses_in_writing)
+pause_s=$(awk -v n="$pauses" 'BEGIN { printf "%.1f", n * 0.5 }')
+# Our writing time less the pauses before the preview DLLs that fall inside it.
+awk -v p="$pause_s" '{ for (i = 1; i <= NF; i++) if (index($i, "writing_s=") == 1) printf "%s pauseless_s=%.3f\n", $0, substr($i, 11) - p }' \
+  "$res/ours.tsv" >"$res/ours.pauseless.tsv"
+
+row() {  # label variant bytes-key build-key
+  local label=$1 v=$2 f=$res/$2.tsv
+  [ -s "$f" ] || return 0
+  read -r w wl wh <<<"$(stat "$f" writing_s)"
+  read -r b bl bh <<<"$(stat "$f" before_s)"
+  read -r a al ah <<<"$(stat "$f" wall_s)"
+  local pl="—"
+  if [ "$v" = ours ]; then
+    read -r p pl_lo pl_hi <<<"$(stat "$res/ours.pauseless.tsv" pauseless_s)"
+    pl=$(seconds "$p" "$pl_lo" "$pl_hi")
+  fi
+  local size="—"
+  [ -n "${3:-}" ] && size=$(megabytes "$(value "$info" "$3")")
+  echo "| $label | $(seconds "$w" "$wl" "$wh") | $pl | $(seconds "$b" "$bl" "$bh") | $(seconds "$a" "$al" "$ah") | $size | $([ -n "${4:-}" ] && build_of "$4" || echo —) |"
+}
+
+median() { stat "$res/$1.tsv" "$2" | cut -d' ' -f1; }
+ours_w=$(stat "$res/ours.pauseless.tsv" pauseless_s | cut -d' ' -f1)
+zlib_w=$(median nsis_zlib writing_s)
+msi_w=$(median msi writing_s)
+ours_wall=$(median ours wall_s)
+zlib_wall=$(median nsis_zlib wall_s)
+runs=$(value "$info" runs)
+
+cat <<EOF
+## The Windows build under Wine
+
+Written by \`bash bench/run.sh --windows\` (or the full run) on $(value "$info" date), commit
+$(value "$info" commit); $(value "$info" wine), a 64-bit prefix; 1-minute load average
+$(value "$info" load) during the rounds on $(value "$info" cores) cores. Every figure is the median of $runs
+interleaved rounds with the minimum–maximum in brackets; on a shared machine
+quote the ratios of one run, not the absolute times.
+
+The tree: $(value "$info" files) files, $(value "$info" bytes) bytes, the full-scale tree of the
+suite (\`qzdemotree --full-scale\`). Every installer is built from it: this
+installer with the tree as its payload (tools/build-windows.sh,
+QZ_PRODUCT_DIR), NSIS $(value "$info" nsis) scripts with \`SetCompressor zlib\` and
+with \`SetCompressor /SOLID lzma\`, and an MSI by wixl $(value "$info" wixl) (one
+component a file, in an embedded cabinet). Each writes the files in this
+installer's walk order, applies the same rule to the .exe and .dll entries
+as its silent run (on 64-bit Windows the x64 builds and preview DLLs, on
+32-bit Windows the x86 ones: NSIS by \`\${RunningX64}\`, the MSI by two
+features with conditions) and marks the same six files read-only. NSIS
+keeps no file times (\`SetDateSave off\`), as this installer keeps none.
+
+Each round runs every installer once, each in a fresh copy of one Wine
+prefix on the tmpfs, started one place later in every round. Wine runs as
+the unprivileged account qzwine, as the tests run it; before each run the
+prefix's server is started and kept, and \`cmd /c exit\` starts its
+services, so that each installer is timed from its own start. After each run
+the installed tree is compared with the tree less the entries the silent run
+skips (\`diff -r\`) and its read-only files with the tree's; a difference
+ends the suite. The times are taken from outside, the same way for all:
+from the birth time of the first product file to the last change time of
+the last one (\`stat\`), and the wall time of the command.
+
+- this installer: \`QuendaZorvelSetup.exe -AcceptedLicense\` with the console
+  dialog. Its wall time holds the 5 s countdown before the first file (the
+  unattended mode without a countdown does not exist yet: set
+  QZ_BENCH_UNATTENDED to its arguments and the suite times it as one more
+  row), and its writing time holds $pauses of the 500 ms pauses before a preview DLL is
+  opened (the first falls before the first file), each after a \`regsvr32 /u\`
+  run; "less the pauses" takes $pause_s s off each run.
+- NSIS: \`installer.exe /S\`; the MSI: \`msiexec /i product.msi /qn INSTALLDIR=...\`;
+  the copy: Wine's \`xcopy /E /I /Q /Y /K\` of the plain tree from drive Z:.
+
+| installer | writing time | less the pauses | before the first file | wall | installer | build |
+|---|---|---|---|---|---|---|
+$(row "this installer, \`-AcceptedLicense\` (console)" ours ours_bytes ours)
+$(row "this installer, unattended (\`${QZ_BENCH_UNATTENDED:-}\`)" ours_unattended ours_bytes)
+$(row "NSIS, zlib" nsis_zlib nsis_zlib_bytes nsis_zlib)
+$(row "NSIS, solid LZMA" nsis_lzma nsis_lzma_bytes nsis_lzma)
+$(row "MSI (wixl), \`msiexec /qn\`" msi msi_bytes msi)
+$(row "Wine's \`xcopy /E\` of the plain tree" xcopy)
+
+Build: this installer's is the payload packed anew from the tree, assembled
+and linked (the step a changed tree costs); the peers' is makensis's and
+wixl's run (with msibuild's additions), one run each.
+
+| goal | measured | met |
+|---|---|---|
+| writing time at most 0.5 × NSIS zlib's | $(ratio "$ours_w" "$zlib_w") (less the pauses) | $(met "$(ratio "$ours_w" "$zlib_w")" 0.5) |
+| writing time at most 0.75 × the MSI's | $(ratio "$ours_w" "$msi_w") (less the pauses) | $(met "$(ratio "$ours_w" "$msi_w")" 0.75) |
+| wall time of the unattended mode below NSIS zlib's | $([ -s "$res/ours_unattended.tsv" ] && ratio "$(median ours_unattended wall_s)" "$zlib_wall" || echo "no unattended mode yet; with the countdown $(ratio "$ours_wall" "$zlib_wall")") | $([ -s "$res/ours_unattended.tsv" ] && met "$(ratio "$(median ours_unattended wall_s)" "$zlib_wall")" 0.9999 || echo —) |
+
+EOF
+if [ "$has_plot" = yes ]; then
+  echo "![Silent installations under Wine: before the first file, writing, after the last file]($plot)"
+  echo
+fi
+
+# ---- calls per entry -------------------------------------------------------------
+
+calls_table() {  # file-after file-before
+  join -t$'\t' -a1 -a2 -e0 -o 0,2.3,1.3 <(sort "$1") <(sort "$2") |
+    awk -F'\t' '{ name = $1; sub(/^(KERNEL32|KERNELBASE|ntdll)\./, "", name); mod = $1; sub(/\..*/, "", mod)
+      printf "| %s | %s | %.3f | %.3f |\n", name, mod, $2, $3 }'
+}
+total() { awk -F'\t' -v p="$2" '$1 ~ p { s += $3 } END { printf "%.3f", s }' "$1"; }
+
+if [ -s "$res/calls-relay.tsv" ] && [ -s "$before/calls-relay.tsv" ]; then
+  cat <<EOF
+### What the worker asks of the system per entry
+
+One silent installation under Wine's relay trace of the calls that files
+and the two threads' hand-over use, and one with the server's trace of its
+requests: the calls of the worker thread (the one that creates the product's
+files), divided by the $(value "$info" files) entries. "Before" is the same
+measurement of commit $(cat "$before/commit") (bench/calls-before/).
+
+| call | layer | before | now |
+|---|---|---|---|
+$(calls_table "$res/calls-relay.tsv" "$before/calls-relay.tsv")
+| all Win32 calls | | $(total "$before/calls-relay.tsv" "^KERNEL") | $(total "$res/calls-relay.tsv" "^KERNEL") |
+| all NT calls | | $(total "$before/calls-relay.tsv" "^ntdll") | $(total "$res/calls-relay.tsv" "^ntdll") |
+
+Wine's server requests of the worker per entry (each a round trip to the
+one server process):
+
+| request | | before | now |
+|---|---|---|---|
+$(calls_table "$res/calls-server.tsv" "$before/calls-server.tsv" | sed 's/| \([a-z_]*\) | \1 |/| \1 | |/')
+| all | | $(total "$before/calls-server.tsv" ".") | $(total "$res/calls-server.tsv" ".") |
+
+EOF
+fi
