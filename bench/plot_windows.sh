@@ -3,7 +3,7 @@
 # before the first product file, writing (first to last file), after the
 # last file, one bar per installer.
 #   bench/plot_windows.sh DATA OUT.png
-# DATA: one line a bar: label (no blanks), before, writing, after.
+# DATA: one line a bar: the label in double quotes, before, writing, after.
 set -euo pipefail
 data=$1
 png=$2
@@ -17,7 +17,7 @@ set style fill solid 0.85 border -1
 set boxwidth 0.6
 set ylabel "seconds"
 set grid ytics
-set key top left
+set key top right
 set xtics noenhanced
 plot '$data' using 2:xtic(1) title "before the first file" lc rgb "#b0b0b0", \
      '' using 3 title "writing: first to last file" lc rgb "#2060c0", \

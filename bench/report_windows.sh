@@ -52,6 +52,15 @@ row() {  # label variant bytes-key build-key
   echo "| $label | $(seconds "$w" "$wl" "$wh") | $pl | $(seconds "$b" "$bl" "$bh") | $(seconds "$a" "$al" "$ah") | $size | $([ -n "${4:-}" ] && build_of "$4" || echo —) |"
 }
 
+rows() {
+  row "this installer, \`-AcceptedLicense\` (console)" ours ours_bytes ours
+  row "this installer, unattended (\`$(value "$info" unattended)\`)" ours_unattended ours_bytes
+  row "NSIS, zlib" nsis_zlib nsis_zlib_bytes nsis_zlib
+  row "NSIS, solid LZMA" nsis_lzma nsis_lzma_bytes nsis_lzma
+  row "MSI (wixl), \`msiexec /qn\`" msi msi_bytes msi
+  row "Wine's \`xcopy /E\` of the plain tree" xcopy
+}
+
 median() { stat "$res/$1.tsv" "$2" | cut -d' ' -f1; }
 ours_w=$(stat "$res/ours.pauseless.tsv" pauseless_s | cut -d' ' -f1)
 zlib_w=$(median nsis_zlib writing_s)
@@ -104,12 +113,7 @@ the last one (\`stat\`), and the wall time of the command.
 
 | installer | writing time | less the pauses | before the first file | wall | installer | build |
 |---|---|---|---|---|---|---|
-$(row "this installer, \`-AcceptedLicense\` (console)" ours ours_bytes ours)
-$(row "this installer, unattended (\`${QZ_BENCH_UNATTENDED:-}\`)" ours_unattended ours_bytes)
-$(row "NSIS, zlib" nsis_zlib nsis_zlib_bytes nsis_zlib)
-$(row "NSIS, solid LZMA" nsis_lzma nsis_lzma_bytes nsis_lzma)
-$(row "MSI (wixl), \`msiexec /qn\`" msi msi_bytes msi)
-$(row "Wine's \`xcopy /E\` of the plain tree" xcopy)
+$(rows)
 
 Build: this installer's is the payload packed anew from the tree, assembled
 and linked (the step a changed tree costs); the peers' is makensis's and
@@ -129,12 +133,19 @@ fi
 
 # ---- calls per entry -------------------------------------------------------------
 
+# The calls made about once an entry or more often, before and now; those
+# made a few times a run are left out.
 calls_table() {  # file-after file-before
   join -t$'\t' -a1 -a2 -e0 -o 0,2.3,1.3 <(sort "$1") <(sort "$2") |
-    awk -F'\t' '{ name = $1; sub(/^(KERNEL32|KERNELBASE|ntdll)\./, "", name); mod = $1; sub(/\..*/, "", mod)
-      printf "| %s | %s | %.3f | %.3f |\n", name, mod, $2, $3 }'
+    awk -F'\t' '$2 >= 0.0005 || $3 >= 0.0005 { name = $1; sub(/^(KERNEL32|KERNELBASE|ntdll)\./, "", name); mod = $1; sub(/\..*/, "", mod)
+      printf "| %s | %s | %.4f | %.4f |\n", name, mod, $2, $3 }'
 }
-total() { awk -F'\t' -v p="$2" '$1 ~ p { s += $3 } END { printf "%.3f", s }' "$1"; }
+# The hand-over between the worker and the thread that decompresses ahead.
+handover='(Semaphore|WaitFor|Event|Sleep|DelayExecution|release_semaphore|select|event_op)'
+total() {  # file pattern handover|files
+  awk -F'\t' -v p="$2" -v h="$handover" -v want="$3" '$1 ~ p { hand = $1 ~ h; if ((want == "handover") == hand) s += $3 }
+    END { printf "%.4f", s }' "$1"
+}
 
 if [ -s "$res/calls-relay.tsv" ] && [ -s "$before/calls-relay.tsv" ]; then
   cat <<EOF
@@ -143,14 +154,16 @@ if [ -s "$res/calls-relay.tsv" ] && [ -s "$before/calls-relay.tsv" ]; then
 One silent installation under Wine's relay trace of the calls that files
 and the two threads' hand-over use, and one with the server's trace of its
 requests: the calls of the worker thread (the one that creates the product's
-files), divided by the $(value "$info" files) entries. "Before" is the same
-measurement of commit $(cat "$before/commit") (bench/calls-before/).
+files), divided by the $(value "$info" files) entries it wrote; calls made only a few
+times a run are left out. "Before" is the same measurement of commit
+$(cat "$before/commit") (bench/calls-before/).
 
 | call | layer | before | now |
 |---|---|---|---|
 $(calls_table "$res/calls-relay.tsv" "$before/calls-relay.tsv")
-| all Win32 calls | | $(total "$before/calls-relay.tsv" "^KERNEL") | $(total "$res/calls-relay.tsv" "^KERNEL") |
-| all NT calls | | $(total "$before/calls-relay.tsv" "^ntdll") | $(total "$res/calls-relay.tsv" "^ntdll") |
+| Win32 calls for files, all together | | $(total "$before/calls-relay.tsv" "^KERNEL" files) | $(total "$res/calls-relay.tsv" "^KERNEL" files) |
+| NT calls for files, all together | | $(total "$before/calls-relay.tsv" "^ntdll" files) | $(total "$res/calls-relay.tsv" "^ntdll" files) |
+| Win32 calls of the hand-over | | $(total "$before/calls-relay.tsv" "^KERNEL" handover) | $(total "$res/calls-relay.tsv" "^KERNEL" handover) |
 
 Wine's server requests of the worker per entry (each a round trip to the
 one server process):
@@ -158,7 +171,57 @@ one server process):
 | request | | before | now |
 |---|---|---|---|
 $(calls_table "$res/calls-server.tsv" "$before/calls-server.tsv" | sed 's/| \([a-z_]*\) | \1 |/| \1 | |/')
-| all | | $(total "$before/calls-server.tsv" ".") | $(total "$res/calls-server.tsv" ".") |
+| for files, all together | | $(total "$before/calls-server.tsv" "." files) | $(total "$res/calls-server.tsv" "." files) |
+| of the hand-over | | $(total "$before/calls-server.tsv" "." handover) | $(total "$res/calls-server.tsv" "." handover) |
 
 EOF
 fi
+
+cat <<'EOF2'
+What changed, and what it bought. The Windows build already made the three
+calls an entry needs at least (create, write, close: three requests to
+Wine's server, one of them for the file's descriptor at the first write);
+what it made beyond them came once per folder. The first open of a file in
+a folder not made yet failed, and the file then cost a read-only clear of a
+file that could not exist, a second open that failed the same way, a
+directory test and the folder's creation: four calls. Now an open that
+fails for a missing folder makes the folders at once, each by its creation
+alone (a folder that is there says so itself), and opens again: the same
+folders made in the same order, the same messages when they cannot be made
+(base/file_helpers.cpp, both builds). That is about 470 calls fewer in the
+26,000 of the tree (0.054 an entry), all of them answered in Wine's own path
+lookup without a server request, so the server's requests per entry stay as
+they were and the time they bought is below the noise of one run. The
+emulated machine gains the same per folder; per file it stays at its six
+system calls (the folder's status, the exclusive create, the folder's status
+again for the listing cache, the lock that stands in for Windows sharing,
+the write, the close). The rest of the worker's requests are the hand-over
+with the thread that decompresses ahead (ReleaseSemaphore): how many a run
+makes depends on how often that thread waits for room, between 0.06 and
+0.48 an entry in the runs so far.
+
+Where the time goes. `perf record -a` over one such installation on the
+shared machine (writing time 6.4 s, load average above 10): the worker
+thread had 1.2 s of CPU, the thread that decompresses ahead 0.5 s, the
+dialog's thread 0.1 s, and Wine's server 2.6 s, most of the worker's and the
+server's samples in the kernel where a task switch ends: the round trips of
+the three requests an entry (the worker writes to the server's pipe, waits,
+and is woken with the answer) and the hand-over's wake-ups, each of which
+costs the server and the second thread a switch as well. The decompression
+is off the worker's path, and the program's own code is a few per cent.
+
+Kept as it was: the six read-only entries get their attribute after the
+write (two calls each, 0.0014 an entry); given at the creation it would
+leave a read-only partial file behind a write that fails.
+
+libdeflate for the Windows build: not added. Debian has no Windows build of
+it, and building its source package with mingw-w64 in the build's scripts
+would buy little: on the Windows build the members are decompressed by
+zlib on the second thread (about 0.5 s of CPU for the whole tree in the
+profile, where libdeflate takes about half of zlib's time on Linux), while
+the worker waits for that thread in a handful of entries only (the server's
+"select" requests of the worker above); the writing time is the worker's
+and the server's. It would pay once the worker no longer waits for the
+server (a machine with one free core, or fewer requests per entry), by
+about 0.25 s of the second core.
+EOF2

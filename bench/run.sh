@@ -120,9 +120,9 @@ run_windows() {
   bash "$here/windows.sh" "$work" "$wres" "$tree" "$runs"
   local data v
   data=$(mktemp)
-  for v in ours:this_installer nsis_zlib:NSIS_zlib nsis_lzma:NSIS_LZMA msi:MSI xcopy:xcopy; do
+  for v in "ours:this installer" "nsis_zlib:NSIS, zlib" "nsis_lzma:NSIS, LZMA" "msi:MSI" "xcopy:xcopy /E"; do
     [ -s "$wres/${v%%:*}.tsv" ] || continue
-    echo "${v#*:} $(median_of "$wres/${v%%:*}.tsv" before_s) $(median_of "$wres/${v%%:*}.tsv" writing_s)" \
+    echo "\"${v#*:}\" $(median_of "$wres/${v%%:*}.tsv" before_s) $(median_of "$wres/${v%%:*}.tsv" writing_s)" \
       "$(median_of "$wres/${v%%:*}.tsv" after_s)" >>"$data"
   done
   local has_plot=no
