@@ -83,8 +83,9 @@ suite (\`qzdemotree --full-scale\`). Every installer is built from it: this
 installer with the tree as its payload (tools/build-windows.sh,
 QZ_PRODUCT_DIR), NSIS $(value "$info" nsis) scripts with \`SetCompressor zlib\` and
 with \`SetCompressor /SOLID lzma\`, and an MSI by wixl $(value "$info" wixl) (one
-component a file, in an embedded cabinet). Each writes the files in this
-installer's walk order, applies the same rule to the .exe and .dll entries
+component a file, in an embedded cabinet). NSIS writes the files in this
+installer's walk order, the MSI folder by folder; each applies the same
+rule to the .exe and .dll entries
 as its silent run (on 64-bit Windows the x64 builds and preview DLLs, on
 32-bit Windows the x86 ones: NSIS by \`\${RunningX64}\`, the MSI by two
 features with conditions) and marks the same six files read-only. NSIS
@@ -195,7 +196,23 @@ they were and the time they bought is below the noise of one run. The
 emulated machine gains the same per folder; per file it stays at its six
 system calls (the folder's status, the exclusive create, the folder's status
 again for the listing cache, the lock that stands in for Windows sharing,
-the write, the close). The rest of the worker's requests are the hand-over
+the write, the close); counted with `strace -f` over the demo product's
+silent installation (227 entries in 9 new folders, `QZ_VIRTUAL_TIME=1`),
+the worker's system calls an entry went from 7.58 to 7.07:
+
+| system call (emulated machine) | before | now |
+|---|---|---|
+| newfstatat | 2.930 | 2.489 |
+| openat | 1.167 | 1.128 |
+| close | 1.106 | 1.097 |
+| flock | 1.000 | 1.000 |
+| write | 1.000 | 1.000 |
+| getdents64 | 0.115 | 0.097 |
+| mkdir | 0.048 | 0.048 |
+| chmod | 0.026 | 0.026 |
+| all | 7.577 | 7.070 |
+
+The rest of the worker's requests are the hand-over
 with the thread that decompresses ahead (ReleaseSemaphore): how many a run
 makes depends on how often that thread waits for room, between 0.06 and
 0.48 an entry in the runs so far.
