@@ -25,6 +25,7 @@ stat() {
 }
 seconds() { awk -v m="$1" -v lo="$2" -v hi="$3" 'BEGIN { if (m == "-") print "—"; else printf "%.2f s (%.2f–%.2f)", m, lo, hi }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "—"; else printf "%.2f", a / b }'; }
+thousands() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 megabytes() { awk -v b="$1" 'BEGIN { if (b == "") print "—"; else printf "%.1f MB", b / 1e6 }'; }
 met() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v == "—") print "—"; else print (v <= limit ? "yes" : "no") }'; }
 build_of() { awk -F'\t' -v v="$1" '$1 == v { printf "%.1f s", $2; found = 1 } END { if (!found) printf "—" }' "$res/builds.tsv"; }
@@ -62,6 +63,19 @@ rows() {
 }
 
 median() { stat "$res/$1.tsv" "$2" | cut -d' ' -f1; }
+
+# The median of the rounds' own ratios (line n of each file is round n):
+# each round's installers ran minutes apart at most, so a change of the
+# machine's load weighs less in them than in the ratio of the medians.
+paired() {  # file-a key-a file-b key-b
+  paste -d' ' "$1" "$3" | awk -v a="$2" -v b="$4" '
+    { x = y = ""; for (i = 1; i <= NF; i++) { if (index($i, a "=") == 1 && x == "") x = substr($i, length(a) + 2)
+        else if (index($i, b "=") == 1) y = substr($i, length(b) + 2) }
+      if (x != "" && y > 0) r[++n] = x / y }
+    END { if (n == 0) { print "—"; exit }
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+      printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }'
+}
 ours_w=$(stat "$res/ours.pauseless.tsv" pauseless_s | cut -d' ' -f1)
 zlib_w=$(median nsis_zlib writing_s)
 msi_w=$(median msi writing_s)
@@ -78,7 +92,7 @@ $(value "$info" load) during the rounds on $(value "$info" cores) cores. Every f
 interleaved rounds with the minimum–maximum in brackets; on a shared machine
 quote the ratios of one run, not the absolute times.
 
-The tree: $(value "$info" files) files, $(value "$info" bytes) bytes, the full-scale tree of the
+The tree: $(thousands "$(value "$info" files)") files, $(thousands "$(value "$info" bytes)") bytes, the full-scale tree of the
 suite (\`qzdemotree --full-scale\`). Every installer is built from it: this
 installer with the tree as its payload (tools/build-windows.sh,
 QZ_PRODUCT_DIR), NSIS $(value "$info" nsis) scripts with \`SetCompressor zlib\` and
@@ -120,11 +134,11 @@ Build: this installer's is the payload packed anew from the tree, assembled
 and linked (the step a changed tree costs); the peers' is makensis's and
 wixl's run (with msibuild's additions), one run each.
 
-| goal | measured | met |
-|---|---|---|
-| writing time at most 0.5 × NSIS zlib's | $(ratio "$ours_w" "$zlib_w") (less the pauses) | $(met "$(ratio "$ours_w" "$zlib_w")" 0.5) |
-| writing time at most 0.75 × the MSI's | $(ratio "$ours_w" "$msi_w") (less the pauses) | $(met "$(ratio "$ours_w" "$msi_w")" 0.75) |
-| wall time of the unattended mode below NSIS zlib's | $([ -s "$res/ours_unattended.tsv" ] && ratio "$(median ours_unattended wall_s)" "$zlib_wall" || echo "no unattended mode yet; with the countdown $(ratio "$ours_wall" "$zlib_wall")") | $([ -s "$res/ours_unattended.tsv" ] && met "$(ratio "$(median ours_unattended wall_s)" "$zlib_wall")" 0.9999 || echo —) |
+| goal | ratio of the medians | median of the rounds' ratios | met (rounds' ratios) |
+|---|---|---|---|
+| writing time at most 0.5 × NSIS zlib's | $(ratio "$ours_w" "$zlib_w") (less the pauses) | $(paired "$res/ours.pauseless.tsv" pauseless_s "$res/nsis_zlib.tsv" writing_s) | $(met "$(paired "$res/ours.pauseless.tsv" pauseless_s "$res/nsis_zlib.tsv" writing_s)" 0.5) |
+| writing time at most 0.75 × the MSI's | $(ratio "$ours_w" "$msi_w") (less the pauses) | $(paired "$res/ours.pauseless.tsv" pauseless_s "$res/msi.tsv" writing_s) | $(met "$(paired "$res/ours.pauseless.tsv" pauseless_s "$res/msi.tsv" writing_s)" 0.75) |
+| wall time of the unattended mode below NSIS zlib's | $([ -s "$res/ours_unattended.tsv" ] && ratio "$(median ours_unattended wall_s)" "$zlib_wall" || echo "no unattended mode yet; with the countdown $(ratio "$ours_wall" "$zlib_wall")") | $([ -s "$res/ours_unattended.tsv" ] && paired "$res/ours_unattended.tsv" wall_s "$res/nsis_zlib.tsv" wall_s || echo —) | $([ -s "$res/ours_unattended.tsv" ] && met "$(paired "$res/ours_unattended.tsv" wall_s "$res/nsis_zlib.tsv" wall_s)" 0.9999 || echo —) |
 
 EOF
 if [ "$has_plot" = yes ]; then
@@ -155,7 +169,7 @@ if [ -s "$res/calls-relay.tsv" ] && [ -s "$before/calls-relay.tsv" ]; then
 One silent installation under Wine's relay trace of the calls that files
 and the two threads' hand-over use, and one with the server's trace of its
 requests: the calls of the worker thread (the one that creates the product's
-files), divided by the $(value "$info" files) entries it wrote; calls made only a few
+files), divided by the $(thousands "$(value "$info" files)") entries it wrote; calls made only a few
 times a run are left out. "Before" is the same measurement of commit
 $(cat "$before/commit") (bench/calls-before/).
 
