@@ -156,8 +156,9 @@ make_nsis_script() {  # compressor-line output
   } >"$2"
 }
 
-# The MSI (sources below the link "tree"): one component a file, every folder a directory, walk order as the
-# file sequence; the .exe and .dll entries of one architecture in a feature
+# The MSI (its sources below the link "tree"): one component a file, every
+# folder a directory, the files in sequence folder by folder (as wixl
+# numbers them); the .exe and .dll entries of one architecture in a feature
 # that a condition turns off on the other, the read-only entries marked
 # (wixl writes neither, so msibuild adds them to its tables).
 make_wxs() {
@@ -207,7 +208,7 @@ make_wxs() {
 
 msi_fixups() {  # msi readonly-list
   local q=(-q 'CREATE TABLE `Condition` (`Feature_` CHAR(38) NOT NULL, `Level` SHORT NOT NULL, `Condition` CHAR(255) PRIMARY KEY `Feature_`, `Level`)')
-  grep -q 'Feature="F_x64"\|F_x64' "$wxs" && q+=(-q "INSERT INTO \`Condition\` (\`Feature_\`, \`Level\`, \`Condition\`) VALUES ('F_x64', 0, 'NOT VersionNT64')")
+  grep -q 'F_x64' "$wxs" && q+=(-q "INSERT INTO \`Condition\` (\`Feature_\`, \`Level\`, \`Condition\`) VALUES ('F_x64', 0, 'NOT VersionNT64')")
   grep -q 'F_x86' "$wxs" && q+=(-q "INSERT INTO \`Condition\` (\`Feature_\`, \`Level\`, \`Condition\`) VALUES ('F_x86', 0, 'VersionNT64')")
   local f
   # 513: compressed in the cabinet (as wixl writes every file) and read-only.
