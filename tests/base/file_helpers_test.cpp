@@ -88,7 +88,7 @@ TEST_F(FileHelpers, OpenFileForWritingMakesMissingFoldersDirectly) {
       EXPECT_TRUE(qz::FileExists(c.path));
     }
   }
-  EXPECT_FALSE(qz::DirectoryExists(u"C:\blocker\sub"));
+  EXPECT_FALSE(qz::DirectoryExists(u"C:\\blocker\\sub"));
 }
 
 TEST_F(FileHelpers, CopyFileBytesReplacesReadOnlyDestination) {
