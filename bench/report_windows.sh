@@ -203,7 +203,7 @@ directory test and the folder's creation: four calls. Now an open that
 fails for a missing folder makes the folders at once, each by its creation
 alone (a folder that is there says so itself), and opens again: the same
 folders made in the same order, the same messages when they cannot be made
-(base/file_helpers.cpp, both builds). That is about 470 calls fewer in the
+(base/file_helpers.cpp, both builds). That is about 460 calls fewer in the
 26,000 of the tree (0.054 an entry), all of them answered in Wine's own path
 lookup without a server request, so the server's requests per entry stay as
 they were and the time they bought is below the noise of one run. The
