@@ -232,27 +232,31 @@ makes depends on how often that thread waits for room, between 0.06 and
 0.48 an entry in the runs so far.
 
 Where the time goes. `perf record -a` over one such installation on the
-shared machine (writing time 6.4 s, load average above 10): the worker
-thread had 1.2 s of CPU, the thread that decompresses ahead 0.5 s, the
-dialog's thread 0.1 s, and Wine's server 2.6 s, most of the worker's and the
-server's samples in the kernel where a task switch ends: the round trips of
-the three requests an entry (the worker writes to the server's pipe, waits,
-and is woken with the answer) and the hand-over's wake-ups, each of which
-costs the server and the second thread a switch as well. The decompression
-is off the worker's path, and the program's own code is a few per cent.
+shared machine (load average 5; writing time 2.1 s, 0.5 s of it the pause
+and about 0.2 s the `regsvr32 /u` run before the second preview DLL): the
+worker thread had 0.47 s of CPU, three quarters of it in the kernel (Wine's
+path lookups, the pipe to the server and the files' own creation and
+writing on the tmpfs) and a tenth in Wine's own code; the thread that
+decompresses ahead 0.47 s, nearly all of it in the installer's code (zlib's
+inflate); the dialog's thread 0.13 s; Wine's server 0.56 s, mostly in the
+kernel. The worker and the server together used 1.0 s of CPU in the 1.4 s
+of writing proper and mostly one after the other: each waits for the
+other, three round trips an entry, and the hand-over's wake-ups cost the
+server and the second thread a switch each as well.
 
 Kept as it was: the six read-only entries get their attribute after the
 write (two calls each, 0.0014 an entry); given at the creation it would
 leave a read-only partial file behind a write that fails.
 
 libdeflate for the Windows build: not added. Debian has no Windows build of
-it, and building its source package with mingw-w64 in the build's scripts
-would buy little: on the Windows build the members are decompressed by
-zlib on the second thread (about 0.5 s of CPU for the whole tree in the
-profile, where libdeflate takes about half of zlib's time on Linux), while
-the worker waits for that thread in a handful of entries only (the server's
-"select" requests of the worker above); the writing time is the worker's
-and the server's. It would pay once the worker no longer waits for the
-server (a machine with one free core, or fewer requests per entry), by
-about 0.25 s of the second core.
+it; its source package would have to be fetched (`apt-get source`, with
+source lines added to the machine's package sources) and built with
+mingw-w64 by tools/build-windows.sh in every run of the test command. What
+it would buy: the second thread's inflate, 0.47 s of CPU for the tree with
+zlib, would take about half of that (libdeflate against zlib on Linux). That
+thread runs ahead of the worker, which waited for it at a handful of entries
+only (the server's "select" requests of the worker above), so the writing
+time would gain only what the freed quarter second of a core gives the
+worker and the server on a busy machine; it would pay where the second
+thread falls behind (one core, or a worker with fewer round trips).
 EOF2
