@@ -51,14 +51,40 @@ void CreateDirectoryTree(std::u16string_view path, int& attempts) {
   CreateDirectoryTree(copy, attempts);
 }
 
+namespace {
+
+// The folders of a file whose open found one on its way missing, made from
+// the top down. Each folder's creation says itself whether the folder is
+// there already, so nothing is asked before it; a folder that cannot be
+// made for another reason (a file in its place) ends the attempt, and the
+// open that follows fails as it would have.
+void CreateMissingFolders(std::u16string_view folder, int levelsLeft) {
+  std::u16string copy(folder);
+  while (copy.size() > 1 && IsSeparator(copy.back())) copy.pop_back();
+  if (levelsLeft == 0 || copy.empty() || copy == u"." || copy.back() == u':' || copy.size() > kLocalPathLimit) return;
+  win::FileError made = win::CreateDirectory(copy);
+  if (made.kind != win::FileErrorKind::badPath) return;
+  CreateMissingFolders(ParentDirectory(copy), levelsLeft - 1);
+  win::CreateDirectory(copy);
+}
+
+}  // namespace
+
 win::File OpenFileForWriting(std::u16string_view path) {
   win::File file = win::File::Open(path, win::OpenMode::write);
   if (file) return file;
-  win::SetReadOnly(path, false);
-  file = win::File::Open(path, win::OpenMode::write);
-  if (file) return file;
-  int attempts = 0;
-  CreateDirectoryTree(ParentDirectory(path), attempts);
+  // A folder on the way is missing: there is no file whose read-only
+  // attribute could be cleared, and no second open could find one.
+  const bool folderMissing = file.Error().kind == win::FileErrorKind::badPath;
+  if (!folderMissing) {
+    win::SetReadOnly(path, false);
+    file = win::File::Open(path, win::OpenMode::write);
+    if (file) return file;
+    int attempts = 0;
+    CreateDirectoryTree(ParentDirectory(path), attempts);
+  } else {
+    CreateMissingFolders(ParentDirectory(path), kMaxDirectoryAttempts);
+  }
   return win::File::Open(path, win::OpenMode::write);
 }
 

@@ -32,7 +32,8 @@ void CreateDirectoryTree(std::u16string_view path, int& attempts);
 
 // Opens a file for writing (created or cut to length 0): when the first
 // open fails the read-only attribute is cleared, then the missing
-// directories are created. A closed file when all of that failed.
+// directories are created; when it failed for a missing folder on the way,
+// the folders are made at once. A closed file when all of that failed.
 win::File OpenFileForWriting(std::u16string_view path);
 
 // Copies the source over the destination (clearing a read-only attribute

@@ -5,6 +5,11 @@
 #                                     everything, writes docs/performance.md
 #   bash bench/run.sh --smoke OUTDIR  the demo product, one run, small merges,
 #                                     the report in OUTDIR; docs/ is not touched
+#   bash bench/run.sh --windows       only the Windows side (bench/windows.sh):
+#                                     the Windows build and its peers under
+#                                     Wine; rewrites the Windows section of
+#                                     docs/performance.md (the full run writes
+#                                     it too, after the rest)
 # Installations and extractions run on a tmpfs (/dev/shm). QZ_BENCH_RUNS sets
 # the runs per figure (5), QZ_BENCH_USER_ENTRIES the user entries per database
 # of the update run (3000), QZ_BENCH_SCAN_MAX the largest merge size that the
@@ -15,18 +20,21 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 here=$src/bench
 
+usage="usage: bench/run.sh [--smoke OUTDIR | --windows]"
 mode=full
 if [ "${1:-}" = --smoke ]; then
-  [ $# -eq 2 ] || { echo "usage: bench/run.sh [--smoke OUTDIR]" >&2; exit 2; }
+  [ $# -eq 2 ] || { echo "$usage" >&2; exit 2; }
   mode=smoke
   mkdir -p "$2"
   outdir=$(cd "$2" && pwd)
+elif [ "${1:-}" = --windows ] && [ $# -eq 1 ]; then
+  mode=windows
 elif [ $# -ne 0 ]; then
-  echo "usage: bench/run.sh [--smoke OUTDIR]" >&2
+  echo "$usage" >&2
   exit 2
 fi
 
-if [ $mode = full ]; then
+if [ $mode != smoke ]; then
   runs=${QZ_BENCH_RUNS:-5}
   sizes=1000,10000,50000
   user_entries=${QZ_BENCH_USER_ENTRIES:-3000}
@@ -41,9 +49,11 @@ fi
 scan_max=${QZ_BENCH_SCAN_MAX:-1000000000}
 report=$outdir/performance.md
 plot_name=merge-scaling.png
+windows_plot_name=windows-installers.png
 shm=/dev/shm/qz-bench-$$
 res=$work/results
-rm -rf "$res" && mkdir -p "$res" "$work"
+wres=$work/results-windows
+[ $mode = windows ] || { rm -rf "$res" && mkdir -p "$res" "$work"; }
 steps=()
 cleanup() {
   [ -n "${load_pid:-}" ] && kill "$load_pid" 2>/dev/null || true
@@ -64,18 +74,25 @@ ensure_packages() {
   have gnuplot || missing+=(gnuplot-nox)
   have perf || missing+=(linux-perf)
   have pigz || missing+=(pigz)
+  # The Windows side's peers: NSIS, wixl for the MSI and msitools' msibuild.
+  have makensis || missing+=(nsis)
+  have wixl || missing+=(wixl)
+  have msibuild || missing+=(msitools)
   [ ${#missing[@]} -eq 0 ] && return
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-build_full() {
-  bash "$src/tools/install-packages.sh"
+# The tools that make the tree and, for the Windows build, its payload and
+# resources; the full-scale tree, generated once and cached.
+build_tree() {
+  bash "$src/tools/install-packages.sh" windows
   ensure_packages
-  log "building the tree generator"
-  QZ_TARGETS=qzdemotree bash "$src/tools/build.sh" "$work/tools" -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF \
-    >"$work/build-tools.log"
+  mkdir -p "$work"
+  log "building the tree generator and the packer"
+  QZ_TARGETS="qzdemotree qzpack qzrc" bash "$src/tools/build.sh" "$work/tools" -DCMAKE_BUILD_TYPE=Release \
+    -DQZ_BUILD_TESTS=OFF >"$work/build-tools.log"
   tree=$work/fullscale-tree
   # The cached tree is the generator's output: a changed generator makes it anew.
   local generator
@@ -86,6 +103,49 @@ build_full() {
     "$work/tools/tools/demotree/qzdemotree" --full-scale "$tree"
     echo "$generator" >"$work/fullscale.stamp"
   fi
+}
+
+# The median of a key=value field over the lines of a file.
+median_of() {
+  awk -v k="$2" '{ for (i = 1; i <= NF; i++) if (index($i, k "=") == 1) x[++n] = substr($i, length(k) + 2) + 0 }
+    END { for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t }
+          print n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2 }' "$1"
+}
+
+# The Windows side: its results, its plot and its section, which replaces
+# the one at the end of the report (or is added there).
+windows_marker="<!-- The Windows section: written by bench/run.sh --windows and by the full run. -->"
+run_windows() {
+  rm -rf "$wres" && mkdir -p "$wres"
+  bash "$here/windows.sh" "$work" "$wres" "$tree" "$runs"
+  local data v
+  data=$(mktemp)
+  for v in "ours:this installer" "nsis_zlib:NSIS, zlib" "nsis_lzma:NSIS, LZMA" "msi:MSI" "xcopy:xcopy /E"; do
+    [ -s "$wres/${v%%:*}.tsv" ] || continue
+    echo "\"${v#*:}\" $(median_of "$wres/${v%%:*}.tsv" before_s) $(median_of "$wres/${v%%:*}.tsv" writing_s)" \
+      "$(median_of "$wres/${v%%:*}.tsv" after_s)" >>"$data"
+  done
+  local has_plot=no
+  if have gnuplot && bash "$here/plot_windows.sh" "$data" "$outdir/$windows_plot_name"; then has_plot=yes; fi
+  rm -f "$data"
+  local section
+  section=$(bash "$here/report_windows.sh" "$wres" "$windows_plot_name" "$has_plot")
+  local kept=""
+  [ -f "$report" ] && kept=$(awk -v m="$windows_marker" '$0 == m { exit } { print }' "$report")
+  { [ -n "$kept" ] && printf '%s\n\n' "$kept"; printf '%s\n\n%s\n' "$windows_marker" "$section"; } >"$report.new"
+  mv "$report.new" "$report"
+  log "wrote the Windows section of $report"
+}
+
+if [ $mode = windows ]; then
+  runs=${QZ_BENCH_RUNS:-5}
+  build_tree
+  run_windows
+  exit 0
+fi
+
+build_full() {
+  build_tree
   log "building the installer and the timing programs (Release)"
   QZ_TARGETS="QuendaZorvelSetup qzsystemtools qzdemotree qz_install_run qz_copy_back qz_merge_sweep" \
     bash "$src/tools/build.sh" "$work/release" -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF \
@@ -312,4 +372,5 @@ if have gnuplot; then
 fi
 bash "$here/report.sh" "$res" "$plot_name" "$([ -f "$outdir/$plot_name" ] && echo yes || echo no)" "$mode" >"$report"
 log "wrote $report"
+if [ $mode = full ]; then run_windows; fi
 [ $merge_status -eq 0 ] || { echo "bench: a merge gave different files with the lookup and the plain scan" >&2; exit 1; }

@@ -55,6 +55,42 @@ TEST_F(FileHelpers, CreateDirectoryTreeGivesUpAfter501Calls) {
   EXPECT_EQ(attempts, 501);
 }
 
+// A file in missing folders gets them made, top down, by their creation
+// alone: no attribute change and no second open on the way. A read-only
+// file is still cleared and replaced, and a file in a folder's place still
+// makes the open fail.
+TEST_F(FileHelpers, OpenFileForWritingMakesMissingFoldersDirectly) {
+  using win::faults::Op;
+  PutFile(u"C:\\ro\\f.txt", "old");
+  ASSERT_FALSE(win::SetReadOnly(u"C:\\ro\\f.txt", true));
+  PutFile(u"C:\\blocker", "a file in the way");
+  struct Case {
+    std::u16string path;
+    bool opens;
+    uint64_t opensMade, attributeChanges, foldersMade;
+  } cases[] = {
+      {u"C:\\a\\b\\c\\f.txt", true, 2, 0, 5},  // c and b refused, a made, then b and c
+      {u"C:\\a\\b\\g.txt", true, 1, 0, 0},     // the folder is there now
+      {u"C:\\ro\\f.txt", true, 2, 1, 0},
+      {u"C:\\blocker\\sub\\f.txt", false, 2, 0, 3},  // sub refused, blocker there, sub refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(win::WideToUtf8(c.path));
+    win::faults::Reset();
+    win::File file = qz::OpenFileForWriting(c.path);
+    EXPECT_EQ(bool(file), c.opens);
+    EXPECT_EQ(win::faults::Count(Op::open), c.opensMade);
+    EXPECT_EQ(win::faults::Count(Op::setAttributes), c.attributeChanges);
+    EXPECT_EQ(win::faults::Count(Op::createDirectory), c.foldersMade);
+    if (c.opens) {
+      EXPECT_EQ(file.Write("new", 3), 3u);
+      EXPECT_TRUE(file.Close());
+      EXPECT_TRUE(qz::FileExists(c.path));
+    }
+  }
+  EXPECT_FALSE(qz::DirectoryExists(u"C:\\blocker\\sub"));
+}
+
 TEST_F(FileHelpers, CopyFileBytesReplacesReadOnlyDestination) {
   std::string big(20000, 'q');
   PutFile(u"C:\\src", big);
