@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libdeflate-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev xvfb liblnk-utils fonts-dejavu-core
 )
 # Wine comes with what it recommends (its fonts and the libraries of its
