@@ -11,6 +11,8 @@
 //   select:ID:INDEX     selects item INDEX of combo box ID, as a user's pick
 //   box:ID              waits for a message box and clicks its button ID
 //   gone:TITLE          waits until no window of that title is left
+//   windows             prints each visible top-level window of the desktop
+//                       as "window=CLASS|TITLE"
 //   rects               prints the window's client area ("client=X,Y,W,H", X and
 //                       Y on the screen), the scroll bar height ("gap=N") and
 //                       each control's place in the client ("ID=L,T,R,B")
@@ -81,6 +83,13 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  wchar_t className[256];
+  if (IsWindowVisible(window) && GetClassNameW(window, className, 256))
+    std::printf("window=%s|%s\n", Utf8(className).c_str(), Utf8(TextOf(window)).c_str());
+  return TRUE;
+}
+
 HWND FindTopLevel(const std::wstring& title, const std::wstring& className = L"") {
   Search search{title, className};
   EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
@@ -130,6 +139,11 @@ bool RunStep(const std::string& step, HWND& current) {
   if (verb == "gone" && f.size() == 2) {
     std::wstring title = Wide(f[1]);
     return WaitFor([&] { return FindTopLevel(title) == nullptr; });
+  }
+  if (verb == "windows") {
+    EnumWindows(PrintWindow, 0);
+    std::fflush(stdout);
+    return true;
   }
   if (verb == "box" && f.size() == 2) {
     HWND box = nullptr;
