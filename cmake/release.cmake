@@ -25,14 +25,19 @@ add_custom_target(qz_build_stamp
   VERBATIM)
 
 # Source and build folders enter neither the program nor its symbols under
-# their names on this machine: __FILE__ and the debug information name them
-# as below wherever the build runs. The compiler cache of tools/build.sh
-# hands the compiler the sources' paths relative to the build folder, which
-# the third map names the same way.
+# their names on this machine: __FILE__ and the debug information name the
+# sources below /quenda-zorvel-setup, the build folder (the compilations'
+# folder) as /quenda-zorvel-setup/build and the generated files relative
+# to it, wherever the build runs. The compiler cache of tools/build.sh
+# hands the compiler paths relative to the build folder instead of
+# absolute ones; the last map names the sources the same way then, so that
+# a build with the cache and one without give the same symbols. (The
+# compiler applies the last map that fits.)
 if(WIN32)
-  set(maps ${PROJECT_SOURCE_DIR}=/quenda-zorvel-setup ${CMAKE_BINARY_DIR}=/quenda-zorvel-setup/build)
   file(RELATIVE_PATH sources_from_build ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   string(REGEX REPLACE "/$" "" sources_from_build "${sources_from_build}")
+  set(maps ${PROJECT_SOURCE_DIR}=/quenda-zorvel-setup ${CMAKE_BINARY_DIR}=/quenda-zorvel-setup/build
+    ${CMAKE_BINARY_DIR}/=)
   if(sources_from_build MATCHES "^\\.\\.")
     list(APPEND maps ${sources_from_build}/=/quenda-zorvel-setup/)
   endif()
