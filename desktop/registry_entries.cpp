@@ -43,6 +43,13 @@ void SetTextValue(win::HKEY key, const char16_t* name, std::u16string_view text)
                       win::DWORD((data.size() + 1) * sizeof(char16_t)));
 }
 
+void SetNumberValue(win::HKEY key, const char16_t* name, uint32_t number) {
+  // REG_DWORD: four bytes, least significant first.
+  const win::BYTE data[4] = {win::BYTE(number), win::BYTE(number >> 8), win::BYTE(number >> 16),
+                             win::BYTE(number >> 24)};
+  win::RegSetValueExW(key, name, 0, win::REG_DWORD, data, sizeof data);
+}
+
 bool HasEmptyComponent(std::u16string_view path) {
   return path.empty() || path.front() == u'\\' || path.back() == u'\\' || path.find(u"\\\\") != path.npos;
 }
@@ -133,7 +140,19 @@ bool DeleteRegistryTree(win::HKEY parent, std::u16string_view subkey) {
   return DeleteTree(parent, path);
 }
 
-void RegisterUninstallEntry(std::u16string_view mainExecutablePath) {
+std::u16string InstallDateText(const win::SYSTEMTIME& date) {
+  uint32_t number = uint32_t(date.wYear % 10000) * 10000 + uint32_t(date.wMonth % 100) * 100 + date.wDay % 100;
+  std::u16string text(8, u'0');
+  for (size_t i = text.size(); i-- > 0; number /= 10) text[i] = char16_t(u'0' + number % 10);
+  return text;
+}
+
+uint32_t SizeInKiB(uint64_t bytes) {
+  const uint64_t kib = bytes / 1024 + (bytes % 1024 != 0);
+  return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(kib);
+}
+
+void RegisterUninstallEntry(std::u16string_view mainExecutablePath, const UninstallDetails& details) {
   RegistryKey uninstall =
       RegistryKey::Open(win::HKEY_LOCAL_MACHINE, kUninstallParent, win::KEY_CREATE_SUB_KEY | RegistryViewFlag());
   if (!uninstall) return;
@@ -152,6 +171,16 @@ void RegisterUninstallEntry(std::u16string_view mainExecutablePath) {
   // and the like first.
   SetTextValue(entry.Get(), u"UninstallString", win::Format(u"\"%ls\" -uninstall", mainExecutablePath));
   SetTextValue(entry.Get(), u"Publisher", kPublisher);
+  // What "Apps & features" shows beside the name, after the three values
+  // above, which stay as the installers of earlier releases write them.
+  SetTextValue(entry.Get(), u"DisplayVersion", details.version);
+  SetTextValue(entry.Get(), u"DisplayIcon", mainExecutablePath);
+  SetTextValue(entry.Get(), u"InstallLocation", details.installLocation);
+  SetNumberValue(entry.Get(), u"EstimatedSize", details.estimatedSizeKiB);
+  SetTextValue(entry.Get(), u"InstallDate", details.installDate);
+  // Removal is all that the uninstall command offers.
+  SetNumberValue(entry.Get(), u"NoModify", 1);
+  SetNumberValue(entry.Get(), u"NoRepair", 1);
 }
 
 void RemoveFileType(std::u16string_view extension, std::u16string_view kind) {

@@ -4,8 +4,11 @@
 // reports a failure; a key that is absent counts as removed.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "platform/host/local_time.h"
 #include "platform/win/registry.h"
 
 namespace qz {
@@ -19,10 +22,28 @@ win::REGSAM RegistryViewFlag();
 // the first RegistryViewFlag() sets it when nothing has.
 void InitializeRegistryViewFlag();
 
+// What the list of installed programs shows of an installation beyond its
+// name, publisher and uninstall command.
+struct UninstallDetails {
+  std::u16string version;          // "DisplayVersion"
+  std::u16string installLocation;  // "InstallLocation": the installation directory
+  uint32_t estimatedSizeKiB = 0;   // "EstimatedSize": the installed files
+  std::u16string installDate;      // "InstallDate": YYYYMMDD
+};
+
 // Writes HKLM "...\Uninstall\Quenda Zorvel" with "DisplayName",
 // "UninstallString" (the quoted executable path and " -uninstall") and
-// "Publisher".
-void RegisterUninstallEntry(std::u16string_view mainExecutablePath);
+// "Publisher"; then, after those three, "DisplayVersion", "DisplayIcon"
+// (the main executable), "InstallLocation", "EstimatedSize", "InstallDate"
+// and "NoModify" and "NoRepair" (1: the entry offers only removal). Every
+// write is tried whatever became of the others.
+void RegisterUninstallEntry(std::u16string_view mainExecutablePath, const UninstallDetails& details);
+
+// The date as "InstallDate" holds it: YYYYMMDD.
+std::u16string InstallDateText(const win::SYSTEMTIME& date);
+
+// Bytes as whole KiB, rounded up, as "EstimatedSize" holds them.
+uint32_t SizeInKiB(uint64_t bytes);
 
 // Removes the extension's key and the ProgID "Quenda.<kind>", both below
 // HKEY_CLASSES_ROOT and below HKLM "SOFTWARE\Classes".

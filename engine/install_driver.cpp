@@ -1,5 +1,6 @@
 #include "engine/install_driver.h"
 
+#include "base/build_info.h"
 #include "base/file_helpers.h"
 #include "base/install_path.h"
 #include "base/install_state.h"
@@ -207,7 +208,11 @@ void RunPostInstallSequence(InstallDialog& dialog) {
       ShowMessageText(state.updateInstall != 0 ? u"Quenda Zorvel has been successfully updated"
                                                : u"Quenda Zorvel has been successfully installed");
     RemoveOldProgIds();
-    RegisterUninstallEntry(mainExecutable);
+    RegisterUninstallEntry(mainExecutable, {.version = ProductVersion(),
+                                            .installLocation = state.targetDirectory,
+                                            .estimatedSizeKiB = SizeInKiB(InstalledBytes(ActiveCatalogue(),
+                                                                                         state.executableChoice)),
+                                            .installDate = InstallDateText(win::GetLocalTime())});
     if (!state.silentInstall && LaunchProduct(mainExecutable) == ProductLaunch::handedToBasicUser) EndInstallation();
   }
   dialog.CloseWithOk();

@@ -135,6 +135,18 @@ Status HandleEntry(const PayloadEntry& entry, InstallState& state, const Install
 void UseCatalogue(const PayloadCatalogue& catalogue) { gCatalogue = catalogue; }
 const PayloadCatalogue& ActiveCatalogue() { return gCatalogue; }
 
+uint64_t InstalledBytes(const PayloadCatalogue& catalogue, int executableChoice) {
+  const bool native64 = IsNative64BitWindows();
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < catalogue.count; ++i) {
+    const PayloadEntry& entry = catalogue.At(i);
+    const std::u16string relativePath = WidenEntryPath(entry.path);
+    if (!IsArchitectureSensitive(relativePath) || !SkipForArchitecture(relativePath, executableChoice, native64))
+      bytes += entry.size;
+  }
+  return bytes;
+}
+
 InstallCollaborators ProductCollaborators() { return {UnregisterServerDll, SyncDatabaseEntry}; }
 
 void RunInstallWorker(const PayloadCatalogue& catalogue, InstallState& state,

@@ -2,6 +2,7 @@
 // below the installation directory.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct InstallCollaborators {
 
 // The installer's own: regsvr32's silent unregistration and the release sync.
 InstallCollaborators ProductCollaborators();
+
+// The bytes of the files that a walk writes for the executable choice on
+// this system: what an installation occupies.
+uint64_t InstalledBytes(const PayloadCatalogue& catalogue, int executableChoice);
 
 // The thread routine: walks ActiveCatalogue() with SharedInstallState() and
 // the product's collaborators. Its argument is ignored. Fatal failures end

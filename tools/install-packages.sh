@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (Debian 12, as
 # root): tools/install-packages.sh [windows]. With "windows" also mingw-w64
-# for the Windows build, Wine (32- and 64-bit) to run it, and the account
-# qzwine that the tests run Wine as.
+# for the Windows build, Wine (32- and 64-bit) to run it, the signing tools,
+# and the account qzwine that the tests run Wine as.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libdeflate-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev xvfb liblnk-utils fonts-dejavu-core
 )
 # Wine comes with what it recommends (its fonts and the libraries of its
-# window system), as it is meant to run.
-windows_packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64 wine32:i386)
+# window system), as it is meant to run. osslsigncode signs a release;
+# openssl makes the test command's throw-away signing certificate.
+windows_packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine64 wine32:i386 osslsigncode openssl)
 
 missing() {
   for p in "$@"; do

@@ -24,9 +24,13 @@ bash "$src/tools/build.sh" "$src/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd "$src/build/test" && ctest -LE wine --output-on-failure -j "$jobs")
 
 # The Windows build (mingw-w64, its build-time programs from the normal
-# build), installing under Wine and checked from the Linux side.
+# build); a signed release of its product built again from a second folder
+# with the release command, which must give the same program; both
+# installing under Wine and checked from the Linux side.
 QZ_HOST_TOOLS="$src/build/test" bash "$src/tools/build-windows.sh" "$src/build/windows"
-(cd "$src/build/test" && QZ_WINDOWS_BUILD="$src/build/windows/win32" ctest -L wine --output-on-failure)
+bash "$src/tools/check-release.sh" "$src/build/windows/win32" "$src/build/release-check"
+(cd "$src/build/test" && QZ_WINDOWS_BUILD="$src/build/windows/win32" \
+  QZ_SIGNED_SETUP="$src/build/release-check/QuendaZorvelSetup.exe" ctest -L wine --output-on-failure)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash "$src/tools/build.sh" "$src/build/asan" -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON

@@ -1,7 +1,5 @@
 #include "platform/base/console.h"
 
-#include <cstdio>
-
 #include "platform/base/text.h"
 
 namespace win {
@@ -13,11 +11,9 @@ std::mutex& ConsoleMutex() {
 
 void ConsoleLine(std::u16string_view text, bool toError) {
   std::string line = WideToUtf8(text);
+  line += '\n';
   std::lock_guard lock(ConsoleMutex());
-  std::FILE* out = toError ? stderr : stdout;
-  std::fputs(line.c_str(), out);
-  std::fputc('\n', out);
-  std::fflush(out);
+  WriteConsoleText(line, toError);
 }
 
 }  // namespace win

@@ -43,23 +43,20 @@ int DefaultAnswer(unsigned type) {
 
 int ConsoleMessageBox(const MessageBoxRequest& r) {
   std::string text = WideToUtf8(r.text);
-  std::string shown;
+  std::string shown = "[" + WideToUtf8(r.caption) + "] ";
   for (char c : text)
     if (c != '\r') shown.push_back(c);
+  shown += '\n';
   bool question = (r.type & 0xF) == MB_YESNO;
   std::lock_guard lock(ConsoleMutex());
-  std::fprintf(stderr, "[%s] %s\n", WideToUtf8(r.caption).c_str(), shown.c_str());
-  if (!question) {
-    std::fflush(stderr);
-    return IDOK;
-  }
+  WriteConsoleText(shown, true);
+  if (!question) return IDOK;
   int answer = DefaultAnswer(r.type);
   if (!host::InputIsTerminal()) {
-    std::fprintf(stderr, "  (no terminal: answered %s)\n", answer == IDYES ? "Yes" : "No");
+    WriteConsoleText(std::string("  (no terminal: answered ") + (answer == IDYES ? "Yes" : "No") + ")\n", true);
     return answer;
   }
-  std::fprintf(stderr, "  Yes or No? [%s] ", answer == IDYES ? "Y/n" : "y/N");
-  std::fflush(stderr);
+  WriteConsoleText(std::string("  Yes or No? [") + (answer == IDYES ? "Y/n" : "y/N") + "] ", true);
   char line[64];
   if (!std::fgets(line, sizeof line, stdin)) return answer;
   if (line[0] == 'y' || line[0] == 'Y') return IDYES;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -21,9 +22,11 @@
 #include <set>
 #include <thread>
 
+#include "base/build_info.h"
 #include "desktop/registry_entries.h"
 #include "platform/base/text.h"
 #include "platform/dialog/top_level_windows.h"
+#include "platform/host/local_time.h"
 #include "platform/host/machine.h"
 #include "platform/qt/dialog_qt.h"
 #include "platform/win/journal.h"
@@ -417,6 +420,13 @@ TEST_F(BuiltInstaller, FirstSilentInstallationThenAnUpdateThatKeepsTheUsersEntri
   EXPECT_GE(stamped, before);
   EXPECT_LE(stamped, double(std::time(nullptr)) + 1);
 
+  // The Part's three values, then what the list of installed programs shows
+  // besides: this build's version, the size of the files installed, today.
+  uint64_t installedBytes = 0;
+  for (const std::string& file : expected)
+    if (file != "uninstall.info" && file != "stamp.bin") installedBytes += fs::file_size(installed + "/" + file);
+  char size[16];
+  std::snprintf(size, sizeof size, "%08x", unsigned(qz::SizeInKiB(installedBytes)));
   EXPECT_EQ(
       RegistrySection("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel]"),
       (std::vector<std::string>{
@@ -424,6 +434,13 @@ TEST_F(BuiltInstaller, FirstSilentInstallationThenAnUpdateThatKeepsTheUsersEntri
           "\"DisplayName\"=\"Quenda Zorvel\"",
           "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\\\\Zorvelx64.exe\\\" -uninstall\"",
           "\"Publisher\"=\"Tessaly Corporation\"",
+          "\"DisplayVersion\"=\"" + U8(qz::ProductVersion()) + "\"",
+          "\"DisplayIcon\"=\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\\\\Zorvelx64.exe\"",
+          "\"InstallLocation\"=\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\"",
+          std::string("\"EstimatedSize\"=dword:") + size,
+          "\"InstallDate\"=\"" + U8(qz::InstallDateText(win::GetLocalTime())) + "\"",
+          "\"NoModify\"=dword:00000001",
+          "\"NoRepair\"=dword:00000001",
       }));
   for (const char16_t* gone : {u".asc", u"Quenda.Schematic", u".raw", u"ASC.Document"})
     EXPECT_FALSE(KeyExists(win::HKEY_CLASSES_ROOT, gone)) << U8(gone);

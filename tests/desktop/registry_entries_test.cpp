@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "platform/host/fault_injection.h"
@@ -19,6 +20,15 @@ using win::HKEY_LOCAL_MACHINE;
 
 const std::u16string kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel";
 const std::u16string kExecutable = qztest::kProductDir + u"\\Zorvelx64.exe";
+const qz::UninstallDetails kDetails = {
+    .version = u"4.2.17", .installLocation = qztest::kProductDir, .estimatedSizeKiB = 97017, .installDate = u"20240501"};
+
+// The values of the Uninstall entry in the order they are written: the
+// three that an earlier release's installer also writes, then the others.
+const char16_t* const kUninstallValues[] = {u"DisplayName",     u"UninstallString", u"Publisher",
+                                            u"DisplayVersion",  u"DisplayIcon",     u"InstallLocation",
+                                            u"EstimatedSize",   u"InstallDate",     u"NoModify",
+                                            u"NoRepair"};
 
 // The sets of lines that one registry file has and the other lacks.
 std::vector<std::string> LinesOnlyIn(const std::string& text, const std::string& other) {
@@ -43,7 +53,8 @@ struct StoredValue {
   std::u16string text;
   win::DWORD bytes = 0;
 };
-std::optional<StoredValue> ReadValue(const std::u16string& key, const char16_t* name, win::REGSAM view) {
+std::optional<StoredValue> ReadValue(const std::u16string& key, const char16_t* name, win::REGSAM view,
+                                     uint32_t* number = nullptr) {
   win::HKEY handle = nullptr;
   if (win::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, win::KEY_QUERY_VALUE | view, &handle) != 0)
     return std::nullopt;
@@ -55,7 +66,16 @@ std::optional<StoredValue> ReadValue(const std::u16string& key, const char16_t* 
   win::RegCloseKey(handle);
   if (rc != 0) return std::nullopt;
   value.text = buffer;
+  if (number) std::memcpy(number, buffer, sizeof *number);
   return value;
+}
+
+// The Uninstall entry's values that exist, in the order of kUninstallValues.
+std::vector<std::string> UninstallValuesPresent() {
+  std::vector<std::string> present;
+  for (const char16_t* name : kUninstallValues)
+    if (ReadValue(kUninstallKey, name, win::KEY_WOW64_64KEY)) present.push_back(U8(name));
+  return present;
 }
 
 class RegistryEntries : public qztest::DesktopMachine {
@@ -94,7 +114,7 @@ TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
                                    std::pair{u".raw", u"Rawfile"}, std::pair{u".asy", u"Symbol"}})
       qz::RemoveFileType(extension, kind);
     qz::RemoveOldProgIds();
-    qz::RegisterUninstallEntry(kExecutable);
+    qz::RegisterUninstallEntry(kExecutable, kDetails);
 
     const std::string after = RegistryFile();
     EXPECT_EQ(LinesOnlyIn(before, after), std::vector<std::string>{});
@@ -103,19 +123,39 @@ TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
         "\"DisplayName\"=\"Quenda Zorvel\"",
         "\"Publisher\"=\"Tessaly Corporation\"",
         "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\\\\Zorvelx64.exe\\\" -uninstall\"",
+        "\"DisplayVersion\"=\"4.2.17\"",
+        "\"DisplayIcon\"=\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\\\\Zorvelx64.exe\"",
+        "\"InstallLocation\"=\"C:\\\\Program Files\\\\Ombra\\\\QuendaZorvel\"",
+        "\"EstimatedSize\"=dword:00017af9",
+        "\"InstallDate\"=\"20240501\"",
+        "\"NoModify\"=dword:00000001",
+        "\"NoRepair\"=dword:00000001",
     };
     std::sort(added.begin(), added.end());
     EXPECT_EQ(LinesOnlyIn(after, before), added);
 
-    // Each value counts its terminating NUL.
+    // Each text value counts its terminating NUL; each number is four bytes.
     for (auto [name, text] : {std::pair{u"DisplayName", std::u16string(u"Quenda Zorvel")},
                               std::pair{u"UninstallString", u"\"" + kExecutable + u"\" -uninstall"},
-                              std::pair{u"Publisher", std::u16string(u"Tessaly Corporation")}}) {
+                              std::pair{u"Publisher", std::u16string(u"Tessaly Corporation")},
+                              std::pair{u"DisplayVersion", std::u16string(u"4.2.17")},
+                              std::pair{u"DisplayIcon", kExecutable},
+                              std::pair{u"InstallLocation", qztest::kProductDir},
+                              std::pair{u"InstallDate", std::u16string(u"20240501")}}) {
       std::optional<StoredValue> value = ReadValue(kUninstallKey, name, win::KEY_WOW64_64KEY);
       ASSERT_TRUE(value.has_value()) << U8(name);
       EXPECT_EQ(value->type, win::REG_SZ);
       EXPECT_EQ(U8(value->text), U8(text));
       EXPECT_EQ(value->bytes, (text.size() + 1) * 2);
+    }
+    for (auto [name, expected] : {std::pair{u"EstimatedSize", 97017u}, std::pair{u"NoModify", 1u},
+                                  std::pair{u"NoRepair", 1u}}) {
+      uint32_t number = 0;
+      std::optional<StoredValue> value = ReadValue(kUninstallKey, name, win::KEY_WOW64_64KEY, &number);
+      ASSERT_TRUE(value.has_value()) << U8(name);
+      EXPECT_EQ(value->type, win::REG_DWORD);
+      EXPECT_EQ(value->bytes, 4u);
+      EXPECT_EQ(number, expected);
     }
     EXPECT_EQ(win::OpenRegistryKeyCount(), 0u);
   }
@@ -123,8 +163,8 @@ TEST_F(RegistryEntries, AFirstInstallationAddsOnlyTheUninstallEntry) {
 
 TEST_F(RegistryEntries, UninstallEntryIsInTheNativeViewAndRewrittenByALaterRun) {
   const bool sixtyFourBit = UseArchitecture("AMD64");
-  qz::RegisterUninstallEntry(u"C:\\Old\\Zorvelx86.exe");
-  qz::RegisterUninstallEntry(kExecutable);
+  qz::RegisterUninstallEntry(u"C:\\Old\\Zorvelx86.exe", {u"1.0.0", u"C:\\Old", 1, u"20200101"});
+  qz::RegisterUninstallEntry(kExecutable, kDetails);
 #ifndef _WIN32
   EXPECT_EQ(RegistryFile().find("WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda"),
             std::string::npos);
@@ -132,6 +172,11 @@ TEST_F(RegistryEntries, UninstallEntryIsInTheNativeViewAndRewrittenByALaterRun) 
   std::optional<StoredValue> value = ReadValue(kUninstallKey, u"UninstallString", win::KEY_WOW64_64KEY);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(U8(value->text), U8(u"\"" + kExecutable + u"\" -uninstall"));
+  for (auto [name, text] : {std::pair{u"DisplayVersion", u"4.2.17"}, std::pair{u"InstallLocation", u"C:\\Program Files\\Ombra\\QuendaZorvel"}}) {
+    value = ReadValue(kUninstallKey, name, win::KEY_WOW64_64KEY);
+    ASSERT_TRUE(value.has_value()) << U8(name);
+    EXPECT_EQ(U8(value->text), U8(text));
+  }
   // On 64-bit Windows the installer's own 32-bit view does not see it.
   if (sixtyFourBit) {
     EXPECT_EQ(ReadValue(kUninstallKey, u"UninstallString", 0), std::nullopt);
@@ -142,12 +187,57 @@ TEST_F(RegistryEntries, FailedRegistryCallsWriteNothingAndStaySilent) {
   QZ_NEEDS_EMULATED_MACHINE("compares the registry file");
   const std::string before = RegistryFile();
   win::faults::FailNth(win::faults::Op::registry, 1, win::FileErrorKind::accessDenied, 1000);
-  qz::RegisterUninstallEntry(kExecutable);
+  qz::RegisterUninstallEntry(kExecutable, kDetails);
   qz::RemoveOldProgIds();
   win::faults::Reset();
   EXPECT_EQ(RegistryFile(), before);
   EXPECT_EQ(win::OpenRegistryKeyCount(), 0u);
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+// Every registry call of the entry failing in turn, alone or with all that
+// follow it: the values written are always those before the failure in the
+// order of kUninstallValues (the Part's three first), and with a single
+// failure every other value is still written; nothing is shown and no key
+// stays open.
+TEST_F(RegistryEntries, UninstallValuesAreWrittenInTheirOrderAndEachFailsAlone) {
+  win::faults::Reset();
+  qz::RegisterUninstallEntry(kExecutable, kDetails);
+  const uint64_t calls = win::faults::Count(win::faults::Op::registry);
+  const std::vector<std::string> all = UninstallValuesPresent();
+  ASSERT_EQ(all.size(), std::size(kUninstallValues));
+  for (uint64_t nth = 1; nth <= calls; ++nth) {
+    for (uint64_t times : {uint64_t(1), calls}) {
+      SCOPED_TRACE("registry call " + std::to_string(nth) + " failing, times " + std::to_string(times));
+      FreshMachine();
+      win::faults::Reset();
+      win::faults::FailNth(win::faults::Op::registry, nth, win::FileErrorKind::accessDenied, times);
+      qz::RegisterUninstallEntry(kExecutable, kDetails);
+      win::faults::Reset();
+      const std::vector<std::string> present = UninstallValuesPresent();
+      if (times == 1)
+        EXPECT_TRUE(present.empty() || present.size() + 1 >= all.size()) << present.size();
+      else
+        EXPECT_EQ(present, std::vector<std::string>(all.begin(), all.begin() + present.size()));
+      EXPECT_EQ(win::OpenRegistryKeyCount(), 0u);
+      EXPECT_TRUE(MessageTexts().empty());
+    }
+  }
+}
+
+TEST(UninstallDetails, InstallDateAndSizeInTheirRegistryForms) {
+  auto date = [](uint16_t year, uint16_t month, uint16_t day) {
+    win::SYSTEMTIME time{};
+    time.wYear = year, time.wMonth = month, time.wDay = day;
+    return U8(qz::InstallDateText(time));
+  };
+  EXPECT_EQ(date(2024, 5, 1), "20240501");
+  EXPECT_EQ(date(999, 12, 31), "09991231");
+  struct Case {
+    uint64_t bytes;
+    uint32_t kib;
+  } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {99317150, 96990}, {uint64_t(1) << 50, 0xFFFFFFFFu}};
+  for (const Case& c : cases) EXPECT_EQ(qz::SizeInKiB(c.bytes), c.kib) << c.bytes;
 }
 
 TEST_F(RegistryEntries, IconRuleRemovesProgIdsWhoseIconNamesTheProduct) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/database_kinds.h"
+#include "platform/base/text.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_machine.h"
@@ -155,12 +157,91 @@ TEST_F(PackerTree, RefusesWhatTheInstallerCannotCarry) {
 TEST_F(PackerTree, ListCommandPrintsTabsAndTotals) {
   Put("a.txt", "hello");
   Put("sub/b.txt", std::string(2000, 'b'));
+  Put("Zorvelx64.exe", "MZ64");
+  Put("Zorvelx86.exe", "MZ86");
   qztest::ProcessResult run = qztest::RunProcess({.argv = {QZPACK_PATH, "list", root_.string() + "/"}});
   ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.err;
   const std::string& listing = run.out;
   EXPECT_NE(listing.find(".\\a.txt\t5\t0\t0\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("total\t2 files\t2005 bytes installed"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("total\t4 files\t2013 bytes installed"), std::string::npos) << listing;
   EXPECT_NE(qztest::RunProcess({.argv = {QZPACK_PATH, "list", "/nonexistent"}}).exitCode, 0);
+}
+
+// qzpack's list of the product's databases is the installer's own.
+TEST(ProductFiles, TheDatabasesAreThoseThatAnUpdateMerges) {
+  std::vector<std::string> packer, installer;
+  for (const qzpack::ProductFile& file : qzpack::ComponentDatabases()) packer.push_back(file.path);
+  for (const qz::DatabaseKind& kind : qz::DatabaseKinds()) installer.push_back(win::WideToUtf8(kind.path));
+  EXPECT_EQ(packer, installer);
+}
+
+// A product tree lacking the main executables is refused, naming each;
+// each missing database is named in a warning, and the tree is packed.
+TEST_F(PackerTree, ProductChecksRefuseATreeWithoutTheMainExecutablesAndWarnOfMissingDatabases) {
+  const std::vector<std::string> databases = {"standard.bjt", "standard.mos", "standard.jft", "standard.dio",
+                                              "standard.cap", "standard.res", "standard.ind", "standard.bead"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    int status;
+    std::vector<std::string> named;  // in the messages
+    size_t warnings;
+  } cases[] = {
+      {"no main executable", {"readme.txt"}, 1, {"Zorvelx64.exe", "Zorvelx86.exe"}, 0},
+      {"no x86 build", {"Zorvelx64.exe"}, 1, {"lacks Zorvelx86.exe (the 32-bit main executable)"}, 0},
+      {"no x64 build", {"Zorvelx86.exe", "lib/Zorvelx64.exe"}, 1, {"lacks Zorvelx64.exe (the 64-bit"}, 0},
+      {"no database", {"Zorvelx64.exe", "Zorvelx86.exe"}, 0,
+       {"no lib\\cmp\\standard.bjt (BJT model library)", "no lib\\cmp\\standard.bead (ferrite bead database)"}, 8},
+      {"all but one, names in another case", {"ZORVELX64.EXE", "zorvelx86.exe", "lib/cmp/STANDARD.BJT", "lib/cmp/standard.mos",
+                                              "lib/cmp/standard.jft", "lib/cmp/standard.dio", "lib/cmp/standard.cap",
+                                              "lib/cmp/standard.res", "lib/cmp/standard.ind"}, 0,
+       {"no lib\\cmp\\standard.bead"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    for (const std::string& file : c.files) Put(file, "content of " + file);
+    for (const char* command : {"list", "generate"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> argv = {QZPACK_PATH, command, root_.string()};
+      if (std::string(command) == "generate") argv.push_back((root_.parent_path() / "out").string());
+      qztest::ProcessResult run = qztest::RunProcess({.argv = argv});
+      EXPECT_EQ(run.exitCode, c.status) << run.err;
+      for (const std::string& name : c.named) EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
+      size_t warnings = 0;
+      for (size_t at = 0; (at = run.err.find("qzpack: warning: ", at)) != std::string::npos; ++at) ++warnings;
+      EXPECT_EQ(warnings, c.warnings) << run.err;
+      if (c.status == 0 && std::string(command) == "list") {
+        EXPECT_NE(run.out.find("total\t"), std::string::npos);
+      }
+    }
+  }
+}
+
+// The manifest names each file's digest, read-only mark, size and path in
+// walk order, and is written again only when one of them changes.
+TEST_F(PackerTree, ManifestIsWrittenAgainOnlyWhenTheTreeChanges) {
+  Put("Zorvelx64.exe", "abc");
+  Put("lib/b.txt", std::string(3000, 'b'));
+  const std::string manifest = (root_.parent_path() / "tree.manifest").string();
+  auto write = [&] {
+    qztest::ProcessResult run = qztest::RunProcess({.argv = {QZPACK_PATH, "manifest", root_.string(), manifest}});
+    EXPECT_TRUE(run.Exited(0)) << run.Describe() << run.err;
+    return fs::last_write_time(manifest);
+  };
+  const auto first = write();
+  const std::string text = qztest::ReadHostFile(manifest);
+  EXPECT_EQ(text,
+            "eb8b4d8da039a9fda06ddfdf6958259b8bc021341de313f54d81501b711a7726\t0\t3000\t.\\lib\\b.txt\n"
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\t0\t3\t.\\Zorvelx64.exe\n");
+  // The same tree, its file written again: the manifest keeps its time.
+  fs::last_write_time(manifest, first - std::chrono::hours(1));
+  const auto older = fs::last_write_time(manifest);
+  Put("Zorvelx64.exe", "abc");
+  EXPECT_EQ(write(), older);
+  ::chmod((root_ / "Zorvelx64.exe").c_str(), 0444);
+  EXPECT_NE(write(), older);
+  EXPECT_NE(qztest::ReadHostFile(manifest).find("\t1\t3\t.\\Zorvelx64.exe"), std::string::npos);
 }
 
 // qzpack as a build runs it, given what it cannot pack or write: a message
@@ -172,6 +253,8 @@ class PackerCommand : public PackerTree {
     PackerTree::SetUp();
     Put("tree/a.txt", "hello");
     Put("tree/lib/b.txt", std::string(3000, 'b'));
+    Put("tree/Zorvelx64.exe", "MZ64");
+    Put("tree/Zorvelx86.exe", "MZ86");
     ASSERT_EQ(Qzpack("generate tree out").exitCode, 0);
     for (const char* f : {"payload_catalogue.cpp", "payload_data.S", "payload_data.bin"})
       generated_[f] = qztest::ReadHostFile((root_ / "out" / f).string());
@@ -213,6 +296,8 @@ TEST_F(PackerCommand, BadTreeOrOutputSaysWhyAndKeepsTheEarlierOutput) {
        "generate tree out", "link to a folder, whose files would be left out: tree/linked"},
       {"empty file", [](const fs::path& t) { qztest::WriteHostFile((t / "zero.txt").string(), ""); },
        "generate tree out", "empty file: tree/zero.txt"},
+      {"no 64-bit main executable", [](const fs::path& t) { fs::remove(t / "Zorvelx64.exe"); }, "generate tree out",
+       "the tree lacks Zorvelx64.exe"},
       {"file for the output folder", [](const fs::path&) {}, "generate tree tree/a.txt", "tree/a.txt"},
       {"folder for a generated file",
        [](const fs::path& t) {
@@ -233,6 +318,7 @@ TEST_F(PackerCommand, BadTreeOrOutputSaysWhyAndKeepsTheEarlierOutput) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     ExpectEarlierOutput();
     for (const char* made : {"gone.txt", "pipe", "linked", "zero.txt", "new.txt"}) fs::remove(root_ / "tree" / made);
+    Put("tree/Zorvelx64.exe", "MZ64");
   }
   // The generated set that a failed run left: the old files, no new one.
   std::string other = (root_ / "other").string();

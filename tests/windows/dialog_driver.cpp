@@ -23,6 +23,8 @@
 //                       input: "owner=TITLE enabled=1|0" ("owner= enabled=-"
 //                       for a box without an owner)
 //   gone:TITLE          waits until no window of that title is left
+//   windows             prints each visible top-level window of the desktop
+//                       as "window=CLASS|TITLE"
 //   rects               prints the window's client area ("client=X,Y,W,H", X and
 //                       Y on the screen), the scroll bar height ("gap=N") and
 //                       each control's place in the client ("ID=L,T,R,B")
@@ -147,6 +149,13 @@ BOOL CALLBACK Visit(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  wchar_t className[256];
+  if (IsWindowVisible(window) && GetClassNameW(window, className, 256))
+    std::printf("window=%s|%s\n", Utf8(className).c_str(), Utf8(TextOf(window)).c_str());
+  return TRUE;
+}
+
 HWND FindTopLevel(const std::wstring& title, const std::wstring& className = L"") {
   Search search{title, className};
   EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
@@ -196,6 +205,11 @@ bool RunStep(const std::string& step, HWND& current) {
   if (verb == "gone" && f.size() == 2) {
     std::wstring title = Wide(f[1]);
     return WaitFor([&] { return FindTopLevel(title) == nullptr; });
+  }
+  if (verb == "windows") {
+    EnumWindows(PrintWindow, 0);
+    std::fflush(stdout);
+    return true;
   }
   if (verb == "box" && f.size() == 2) {
     HWND box = nullptr;

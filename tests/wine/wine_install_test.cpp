@@ -44,7 +44,33 @@ const char* const kDatabaseKinds[] = {"bjt", "mos", "jft", "dio", "cap", "ind", 
 
 std::string SetupExe() { return qztest::WindowsBuild() + "/app/QuendaZorvelSetup.exe"; }
 std::string LinkReaderExe() { return qztest::WindowsBuild() + "/tests/windows/qzlinkread.exe"; }
+std::string TestProgram(const std::string& name) { return qztest::WindowsBuild() + "/tests/windows/" + name; }
 std::string WindowsPackedTree() { return qztest::WindowsBuild() + "/demo-product"; }
+
+// A host path as a Windows program names it (Wine's drive Z: is the host's /).
+std::string OnDriveZ(const std::string& hostPath) {
+  std::string path = "Z:" + fs::absolute(hostPath).string();
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// The version that the Windows build stamped into its installer.
+std::string WindowsBuildVersion() {
+  const std::string stamp = qztest::ReadHostFile(qztest::WindowsBuild() + "/build-stamp/qz_build_stamp.h");
+  const std::string key = "#define QZ_VERSION_TEXT \"";
+  const size_t at = stamp.find(key);
+  if (at == std::string::npos) return "(no version in the build's stamp)";
+  return stamp.substr(at + key.size(), stamp.find('"', at + key.size()) - at - key.size());
+}
+
+// Today's date as the Uninstall entry's "InstallDate" holds it (Wine's local
+// time is the host's).
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
+  return date;
+}
 
 // Skips the test with the reason, or fails it under CI, where the Wine
 // checks must run.
@@ -181,7 +207,10 @@ class WineInstall : public ::testing::Test {
     EXPECT_LE(stamped, double(std::time(nullptr)) + 1);
   }
 
-  void ExpectUninstallEntry(const WinePrefix& prefix, const std::string& view, const std::string& program) {
+  // The entry's values after an installation of the packed tree without the
+  // files left out; version: the installer's.
+  void ExpectUninstallEntry(const WinePrefix& prefix, const std::string& view, const std::string& program,
+                            const std::set<std::string>& leftOut, const std::string& version = WindowsBuildVersion()) {
     ProcessResult entry = prefix.QueryRegistry(
         "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel", view);
     ASSERT_TRUE(entry.Exited(0)) << entry.out << entry.err;
@@ -189,6 +218,56 @@ class WineInstall : public ::testing::Test {
     EXPECT_EQ(RegistryValue(entry.out, "UninstallString"),
               "REG_SZ \"" + kDirectory + "\\" + program + "\" -uninstall");
     EXPECT_EQ(RegistryValue(entry.out, "Publisher"), "REG_SZ Tessaly Corporation");
+    uint64_t bytes = 0;
+    for (const std::string& file : FilesBelow(WindowsPackedTree()))
+      if (!leftOut.count(file)) bytes += fs::file_size(WindowsPackedTree() + "/" + file);
+    std::ostringstream kib;
+    kib << "REG_DWORD 0x" << std::hex << (bytes + 1023) / 1024;
+    EXPECT_EQ(RegistryValue(entry.out, "DisplayVersion"), "REG_SZ " + version);
+    EXPECT_EQ(RegistryValue(entry.out, "DisplayIcon"), "REG_SZ " + kDirectory + "\\" + program);
+    EXPECT_EQ(RegistryValue(entry.out, "InstallLocation"), "REG_SZ " + kDirectory);
+    EXPECT_EQ(RegistryValue(entry.out, "EstimatedSize"), kib.str());
+    EXPECT_EQ(RegistryValue(entry.out, "InstallDate"), "REG_SZ " + Today());
+    EXPECT_EQ(RegistryValue(entry.out, "NoModify"), "REG_DWORD 0x1");
+    EXPECT_EQ(RegistryValue(entry.out, "NoRepair"), "REG_DWORD 0x1");
+  }
+
+  // The version resource as the system reads it: name=value lines.
+  static std::map<std::string, std::string> VersionResource(const WinePrefix& prefix, const std::string& program) {
+    ProcessResult read = prefix.Run({TestProgram("qzversionread.exe"), OnDriveZ(program)});
+    EXPECT_TRUE(read.Exited(0)) << read.Describe() << "\n" << read.err;
+    std::map<std::string, std::string> fields;
+    for (const std::string& line : Lines(read.out))
+      if (size_t equals = line.find('='); equals != std::string::npos)
+        fields[line.substr(0, equals)] = line.substr(equals + 1);
+    return fields;
+  }
+
+  // The release's version and the product's names in the version resource.
+  static void ExpectVersionResource(const std::map<std::string, std::string>& fields, const std::string& version) {
+    const std::string numbers = version + (std::count(version.begin(), version.end(), '.') == 2 ? ".0" : "");
+    const std::map<std::string, std::string> expected = {
+        {"fixed file version", numbers},
+        {"fixed product version", numbers},
+        {"file type", "1"},
+        {"file system", "0x40004"},
+        {"translation", "040904b0"},
+        {"CompanyName", "Tessaly Corporation"},
+        {"FileDescription", "Quenda Zorvel Installer"},
+        {"FileVersion", version},
+        {"InternalName", "QuendaZorvelSetup"},
+        {"OriginalFilename", "QuendaZorvelSetup.exe"},
+        {"ProductName", "Quenda Zorvel"},
+        {"ProductVersion", version},
+    };
+    for (const auto& [name, value] : expected) {
+      auto found = fields.find(name);
+      EXPECT_TRUE(found != fields.end() && found->second == value)
+          << name << ": " << (found == fields.end() ? "(missing)" : found->second) << ", not " << value;
+    }
+    ASSERT_TRUE(fields.count("LegalCopyright"));
+    EXPECT_EQ(fields.at("LegalCopyright").rfind("Copyright (C) ", 0), 0u) << fields.at("LegalCopyright");
+    EXPECT_NE(fields.at("LegalCopyright").find(" Tessaly Corporation"), std::string::npos);
   }
 
   // File-type registrations of the product and its earlier releases, which
@@ -255,7 +334,7 @@ TEST_F(WineInstall, SilentInstallationAndUpdateOn64BitWindows) {
   ExpectLinks(prefix, "Zorvelx64.exe");
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\users\\" + prefix.UserName() + "\\Desktop\\Quenda Zorvel(x86).lnk")));
   ExpectStamp(prefix, before);
-  ExpectUninstallEntry(prefix, "/reg:64", "Zorvelx64.exe");
+  ExpectUninstallEntry(prefix, "/reg:64", "Zorvelx64.exe", {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"});
   // A 32-bit program's entry lands in the 64-bit view, where the list of
   // installed programs is read, not below WOW6432Node.
   EXPECT_FALSE(prefix.QueryRegistry("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenda Zorvel",
@@ -273,8 +352,52 @@ TEST_F(WineInstall, SilentInstallationAndUpdateOn32BitWindows) {
 
   ExpectInstalledTree(prefix, {"Zorvelx64.exe", "ASCx64.dll", "ASYx64.dll"});
   ExpectLinks(prefix, "Zorvelx86.exe");
-  ExpectUninstallEntry(prefix, "/reg:32", "Zorvelx86.exe");
+  ExpectUninstallEntry(prefix, "/reg:32", "Zorvelx86.exe", {"Zorvelx64.exe", "ASCx64.dll", "ASYx64.dll"});
   ExpectUpdateKeepsUserEntries(prefix);
+}
+
+// Started as a double click on the desktop starts it (through the shell,
+// with no console and no standard handles), a silent run on the console
+// backend writes nowhere and still installs, with exit status 0.
+TEST_F(WineInstall, ASilentRunWithoutConsoleOrHandlesInstallsAndWritesNothing) {
+  WinePrefix prefix(WineArch::win64);
+  ProcessResult run = prefix.Run({"start", "/wait", "/unix", SetupExe(), "-AcceptedLicense"},
+                                 {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  prefix.WaitUntilIdle();
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  ExpectInstalledTree(prefix, {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"});
+}
+
+// What the release carries to the list of installed programs and to the
+// file's properties.
+class WineRelease : public WineInstall {};
+
+TEST_F(WineRelease, TheVersionResourceNamesTheReleaseAndTheProduct) {
+  WinePrefix prefix(WineArch::win64);
+  ExpectVersionResource(VersionResource(prefix, SetupExe()), WindowsBuildVersion());
+}
+
+// The release that the test command builds and signs with a certificate of
+// its own (tools/check-release.sh, QZ_SIGNED_SETUP): the same version, and
+// a silent installation as the unsigned installer's.
+TEST_F(WineRelease, TheSignedReleaseInstalls) {
+  const char* signedSetup = std::getenv("QZ_SIGNED_SETUP");
+  if (!signedSetup) {
+    if (std::getenv("CI")) FAIL() << "QZ_SIGNED_SETUP names no signed release (tools/check-release.sh)";
+    GTEST_SKIP() << "QZ_SIGNED_SETUP names no signed release (tools/check-release.sh)";
+  }
+  WinePrefix prefix(WineArch::win64);
+  ExpectVersionResource(VersionResource(prefix, signedSetup), WindowsBuildVersion());
+  ProcessResult run = prefix.Run({signedSetup, "-AcceptedLicense"}, {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  prefix.WaitUntilIdle();
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.out << run.err;
+  EXPECT_NE(run.out.find("Installed "), std::string::npos) << run.out;
+  const std::set<std::string> x86Only = {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"};
+  ExpectInstalledTree(prefix, x86Only);
+  ExpectLinks(prefix, "Zorvelx64.exe");
+  ExpectUninstallEntry(prefix, "/reg:64", "Zorvelx64.exe", x86Only);
 }
 
 // The real dialogs on an X display of the test's own, driven from outside
@@ -431,6 +554,60 @@ TEST_F(WineDialogs, CancelWhileInstallingAnsweredYesEndsWithStatusZeroAndKeepsTh
   EXPECT_FALSE(fs::exists(prefix.Host(kDirectory + "\\uninstall.info")));
 }
 
+// The console windows among the top-level windows that a "windows" step
+// of qzdialogdriver printed: their titles name the programs.
+std::vector<std::string> ConsoleWindows(const std::string& out) {
+  std::vector<std::string> titles;
+  for (const std::string& line : Lines(out)) {
+    const size_t bar = line.find('|');
+    if (line.rfind("window=", 0) == 0 && bar != std::string::npos &&
+        line.substr(0, bar).find("Console") != std::string::npos)
+      titles.push_back(line.substr(bar + 1));
+  }
+  return titles;
+}
+
+// Started as a double click starts it (through the shell), the installer
+// shows its dialog and no console window; a console program started the
+// same way beside it gets one, which shows that the test would see it.
+TEST_F(WineDialogs, StartedFromTheDesktopItShowsItsDialogAndNoConsoleWindow) {
+  WinePrefix prefix(WineArch::win64);
+  qztest::Child setup = prefix.Start({"start", "/wait", "/unix", SetupExe()}, OnDisplay());
+  qztest::Child control = prefix.Start(
+      {"start", "/unix", TestProgram("qzdialogdriver.exe"), kMainDialog, "gone:Quenda Zorvel Installer"}, OnDisplay());
+  std::vector<std::string> consoles;
+  for (int attempt = 0; attempt < 40 && consoles.empty(); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(250ms);
+    ProcessResult listed = Drive(prefix, {kMainDialog, "windows"});
+    ASSERT_TRUE(listed.Exited(0)) << listed.Describe() << "\n" << listed.err;
+    consoles = ConsoleWindows(listed.out);
+  }
+  ASSERT_EQ(consoles.size(), 1u) << "the console program's window, and none of the installer's";
+  EXPECT_NE(consoles[0].find("qzdialogdriver.exe"), std::string::npos) << consoles[0];
+  ASSERT_TRUE(Drive(prefix, {kMainDialog, "click:2"}).Exited(0));
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
+  control.Wait();
+  prefix.WaitUntilIdle();
+}
+
+// Run from a command line in a console window, without standard handles,
+// a silent run's lines reach that console (qzconsolerun reads them back).
+TEST_F(WineDialogs, RunFromACommandLineItsLinesReachTheConsole) {
+  WinePrefix prefix(WineArch::win64);
+  const std::string text = "C:\\console.txt";
+  ProcessResult run = prefix.Run(
+      {"start", "/wait", "/unix", TestProgram("qzconsolerun.exe"), text, OnDriveZ(SetupExe()), "-AcceptedLicense"},
+      {{"DISPLAY", display_}, {"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  prefix.WaitUntilIdle();
+  ASSERT_TRUE(run.Exited(0)) << run.Describe() << "\n" << run.out << run.err;
+  const std::string console = qztest::ReadHostFile(prefix.Host(text));
+  EXPECT_NE(console.find("[Quenda Zorvel Installer]"), std::string::npos) << console;
+  EXPECT_NE(console.find(" in 1 seconds."), std::string::npos) << console;
+  EXPECT_NE(console.find("Installed "), std::string::npos) << console;
+  EXPECT_TRUE(fs::exists(prefix.Host(kDirectory + "\\Zorvelx64.exe")));
+}
+
 // The places a "rects" step of qzdialogdriver printed: the client area as
 // id 0 (left and top on the screen, right and bottom its width and height),
 // and each control's place in it.
@@ -539,13 +716,20 @@ class EmulationAgainstWine : public WineInstall {
     if (at == std::string::npos) return values;
     std::vector<std::string> lines = Lines(text.substr(at + header.size()));
     for (size_t i = 1; i < lines.size() && !lines[i].empty(); ++i) {
-      // "Name"="data" with \\ and \" escaped
+      // "Name"="data" with \\ and \" escaped, or "Name"=dword:0000002a
       const std::string& line = lines[i];
-      size_t close = line.find("\"=\"");
-      std::string name = line.substr(1, close - 1), data;
-      for (size_t k = close + 3; k + 1 < line.size(); ++k) {
-        if (line[k] == '\\') ++k;
-        data += line[k];
+      const size_t close = line.find("\"=");
+      const std::string name = line.substr(1, close - 1), value = line.substr(close + 2);
+      if (value.rfind("dword:", 0) == 0) {
+        std::ostringstream number;
+        number << "REG_DWORD 0x" << std::hex << std::stoul(value.substr(6), nullptr, 16);
+        values[name] = number.str();
+        continue;
+      }
+      std::string data;
+      for (size_t k = 1; k + 1 < value.size(); ++k) {
+        if (value[k] == '\\') ++k;
+        data += value[k];
       }
       values[name] = "REG_SZ " + data;
     }
@@ -583,8 +767,10 @@ TEST_F(EmulationAgainstWine, TheSameInstallationAndUpdate) {
   const std::string wine = prefix.Host(kDirectory);
   ExpectSameTree(emulated, wine);
 
+  // Every value of the Uninstall entry, the version and today's date among
+  // them (both installers come from one commit).
   const std::map<std::string, std::string> emulatedValues = EmulatedUninstallValues(machine.Path());
-  EXPECT_EQ(emulatedValues.size(), 3u);
+  EXPECT_EQ(emulatedValues.size(), 10u);
   EXPECT_EQ(WineUninstallValues(prefix, emulatedValues), emulatedValues);
 
   // The emulated machine's links, read by the same system object as Wine's.

@@ -160,7 +160,7 @@ void ChooseStoredForm(PackedEntry& entry, std::vector<unsigned char> content) {
   entry.checkValue = uint32_t(adler32(adler32(0L, nullptr, 0), entry.stored.data(), uInt(entry.stored.size())));
 }
 
-std::vector<PackedEntry> PackTree(const fs::path& root) {
+std::vector<PackedEntry> ListTree(const fs::path& root) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) throw PackError("not a directory: " + root.string());
   std::vector<PackedEntry> entries;
@@ -190,6 +190,16 @@ std::vector<PackedEntry> PackTree(const fs::path& root) {
     if (FoldedEqual(entries[i - 1].path, entries[i].path))
       throw PackError("two files differ only in letter case: " + entries[i - 1].source.string() + " and " +
                       entries[i].source.string());
+  return entries;
+}
+
+std::vector<PackedEntry> PackTree(const fs::path& root) {
+  std::vector<PackedEntry> entries = ListTree(root);
+  StoreEntries(entries);
+  return entries;
+}
+
+void StoreEntries(std::vector<PackedEntry>& entries) {
   const std::vector<std::exception_ptr> errors = StoreAll(entries);
   // In walk order, so that the error named is the one a walk file by file
   // would meet first.
@@ -199,7 +209,47 @@ std::vector<PackedEntry> PackTree(const fs::path& root) {
     total += entries[i].stored.size();
     if (total >= 0xFFFFFFFFu) throw PackError("stored payload of 4 GiB or more at " + entries[i].source.string());
   }
-  return entries;
+}
+
+const std::vector<ProductFile>& MainExecutables() {
+  static const std::vector<ProductFile> files = {
+      {".\\Zorvelx64.exe", "the 64-bit main executable"},
+      {".\\Zorvelx86.exe", "the 32-bit main executable"},
+  };
+  return files;
+}
+
+const std::vector<ProductFile>& ComponentDatabases() {
+  static const std::vector<ProductFile> files = {
+      {".\\lib\\cmp\\standard.bjt", "BJT model library"},
+      {".\\lib\\cmp\\standard.mos", "MOSFET model library"},
+      {".\\lib\\cmp\\standard.jft", "JFET model library"},
+      {".\\lib\\cmp\\standard.dio", "diode model library"},
+      {".\\lib\\cmp\\standard.cap", "capacitor database"},
+      {".\\lib\\cmp\\standard.res", "resistor database"},
+      {".\\lib\\cmp\\standard.ind", "inductor database"},
+      {".\\lib\\cmp\\standard.bead", "ferrite bead database"},
+  };
+  return files;
+}
+
+std::vector<std::string> CheckProductFiles(const std::vector<PackedEntry>& entries) {
+  // The installer finds its files whatever the letter case of their names.
+  auto has = [&](const std::string& path) {
+    return std::any_of(entries.begin(), entries.end(), [&](const PackedEntry& e) { return FoldedEqual(e.path, path); });
+  };
+  std::string missing;
+  for (const ProductFile& file : MainExecutables())
+    if (!has(file.path)) missing += (missing.empty() ? "" : " and ") + file.path.substr(2) + " (" + file.description + ")";
+  if (!missing.empty())
+    throw PackError("the tree lacks " + missing +
+                    ": the product's main executables mark an installation and are linked and launched");
+  std::vector<std::string> warnings;
+  for (const ProductFile& file : ComponentDatabases())
+    if (!has(file.path))
+      warnings.push_back("the tree has no " + file.path.substr(2) + " (" + file.description +
+                         "): an update keeps the installed one as it is, with nothing to merge");
+  return warnings;
 }
 
 void WriteGeneratedSources(const std::vector<PackedEntry>& entries, const fs::path& outDir) {

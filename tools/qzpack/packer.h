@@ -41,8 +41,32 @@ std::vector<unsigned char> GzipMember(const std::vector<unsigned char>& data);
 // The stored form: plain up to 1024 bytes or when the member is not smaller.
 void ChooseStoredForm(PackedEntry& entry, std::vector<unsigned char> content);
 
-// Reads the whole tree; throws PackError for what the installer cannot carry.
+// The tree's files in walk order with their paths, sources and read-only
+// marks, their bytes not read yet; throws PackError for what the installer
+// cannot carry (all but the bytes and the total).
+std::vector<PackedEntry> ListTree(const std::filesystem::path& root);
+
+// Reads the files of listed entries and chooses their stored forms; throws
+// PackError for a file that cannot be read or a payload too large.
+void StoreEntries(std::vector<PackedEntry>& entries);
+
+// Reads the whole tree (ListTree and StoreEntries); throws PackError for
+// what the installer cannot carry.
 std::vector<PackedEntry> PackTree(const std::filesystem::path& root);
+
+// The files of a product that the installer names. The main executables
+// mark an installation and are linked and launched: a tree without them
+// cannot be installed. The eight databases are merged on an update.
+struct ProductFile {
+  std::string path;         // in the catalogue, ".\lib\cmp\standard.bjt"
+  std::string description;  // "BJT model library"
+};
+const std::vector<ProductFile>& MainExecutables();
+const std::vector<ProductFile>& ComponentDatabases();
+
+// Throws PackError when the tree lacks a main executable (naming each one
+// missing); returns a warning for each database it lacks.
+std::vector<std::string> CheckProductFiles(const std::vector<PackedEntry>& entries);
 
 // Writes payload_catalogue.cpp, payload_data.bin and payload_data.S into
 // the folder, replacing only files whose contents change.
