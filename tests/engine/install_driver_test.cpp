@@ -186,22 +186,35 @@ TEST_F(InstallDriver, FirstInstallationRunsTheWholeSequence) {
   EXPECT_EQ(journal.back().directory, dir);
 }
 
-TEST_F(InstallDriver, ElevatedLaunchGoesThroughRunasAndEndsTheProcess) {
+TEST_F(InstallDriver, ElevatedLaunchGoesThroughTheDesktopsShellAndEndsTheProcess) {
   QZ_NEEDS_EMULATED_MACHINE("QZ_MACHINE_ELEVATED and the journal");
   qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
-  EXPECT_EXIT(
-      {
-        qz::OnInstallNow(dialog_);
-        RunToCompletion();
-        std::_Exit(3);  // not reached: the launch ends the process
-      },
-      ::testing::ExitedWithCode(0), "");
-  // The product started without elevation, through runas and the command processor.
-  std::vector<std::u16string> programs;
-  for (const auto& e : qztest::SystemToolJournal()) programs.push_back(e.program + u" " + e.elevation);
-  ASSERT_GE(programs.size(), 3u);
-  programs.erase(programs.begin(), programs.end() - 3);
-  EXPECT_EQ(programs, (std::vector<std::u16string>{u"start not elevated", u"runas elevated", u"cmd elevated"}));
+  for (const char* desktop : {"", "none"}) {
+    SCOPED_TRACE(desktop);
+    qztest::PutEnv("QZ_MACHINE_DESKTOP", desktop);
+    std::remove(win::JournalPath().c_str());
+    EXPECT_EXIT(
+        {
+          qz::OnInstallNow(dialog_);
+          RunToCompletion();
+          std::_Exit(3);  // not reached: the launch ends the process
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The product started without elevation: by the desktop's shell in its
+    // directory, or, with no shell to ask, through runas of the system folder.
+    std::vector<std::u16string> programs;
+    for (const auto& e : qztest::SystemToolJournal())
+      programs.push_back(e.program + u" " + e.elevation + u" " + e.directory);
+    const std::u16string dir = u"C:\\Program Files\\Ombra\\QuendaZorvel";
+    const std::vector<std::u16string> launch =
+        *desktop ? std::vector<std::u16string>{u"start not elevated C:\\windows\\system32",
+                                               u"runas elevated C:\\windows\\system32"}
+                 : std::vector<std::u16string>{u"start not elevated " + dir};
+    ASSERT_GE(programs.size(), launch.size());
+    programs.erase(programs.begin(), programs.end() - std::ptrdiff_t(launch.size()));
+    EXPECT_EQ(programs, launch);
+  }
+  qztest::PutEnv("QZ_MACHINE_DESKTOP", nullptr);
 }
 
 TEST_F(InstallDriver, ProductWindowsAreClosedAndOthersLeftAlone) {
