@@ -29,6 +29,10 @@ std::u16string ParentDirectory(std::u16string_view path);
 // sets the counter to 0; one request makes at most 501 counted calls. A path
 // of over 2047 characters is left alone.
 void CreateDirectoryTree(std::u16string_view path, int& attempts);
+// The same, the first folder that it makes getting the security descriptor
+// (the ones below it then inherit from that one); an empty descriptor is
+// the parent's, as above.
+void CreateDirectoryTree(std::u16string_view path, int& attempts, std::u16string_view newFolderSecurity);
 
 // Opens a file for writing (created or cut to length 0): when the first
 // open fails the read-only attribute is cleared, then the missing
@@ -39,6 +43,43 @@ win::File OpenFileForWriting(std::u16string_view path);
 // if needed). False when a file cannot be opened, or a read, a write or a
 // close fails.
 bool CopyFileBytes(std::u16string_view source, std::u16string_view destination);
+// The same from an open file, read from its start.
+bool CopyFileBytes(win::File& source, std::u16string_view destination);
+
+// A temporary file that only this process writes: created where nothing
+// was, under a "tmp" name (win::CreateHeldTemporaryFile), and held open
+// from then on with a handle that lets others read it but neither write,
+// rename nor delete it. Discarding it (or its end) closes and removes it.
+// While it is held, this process may open its name again to read (also
+// where that open denies writers: see win::NoteHeldByThisProcess).
+class HeldTemporaryFile {
+ public:
+  HeldTemporaryFile() = default;
+  // In the folder, or where win::TemporaryDirectory() says; IsOpen() tells
+  // whether it could be made.
+  static HeldTemporaryFile Create(std::u16string_view directory = {});
+  // Under the name when nothing has it, else under the next free name of
+  // its folder.
+  static HeldTemporaryFile CreateNamed(std::u16string_view name);
+
+  HeldTemporaryFile(HeldTemporaryFile&& other) noexcept = default;
+  HeldTemporaryFile& operator=(HeldTemporaryFile&& other) noexcept;
+  HeldTemporaryFile(const HeldTemporaryFile&) = delete;
+  HeldTemporaryFile& operator=(const HeldTemporaryFile&) = delete;
+  ~HeldTemporaryFile() { Discard(); }
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  explicit operator bool() const { return IsOpen(); }
+  // Its name; the last name tried when it could not be made.
+  const std::u16string& Name() const { return name_; }
+  win::File& Handle() { return file_; }
+  // Closes and removes it; nothing when it is not open.
+  void Discard();
+
+ private:
+  std::u16string name_;
+  win::File file_;
+};
 
 // The application's message box: OK, warning icon, the application title.
 void ShowMessageText(std::u16string_view text);

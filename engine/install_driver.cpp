@@ -4,6 +4,7 @@
 #include "base/install_path.h"
 #include "base/install_state.h"
 #include "base/native_processor.h"
+#include "desktop/folder_security.h"
 #include "desktop/preview_handlers.h"
 #include "desktop/privileges.h"
 #include "desktop/product_launch.h"
@@ -71,6 +72,13 @@ bool ConfirmWithoutElevation(const InstallDialog& dialog) {
                 u"this installer with \"Run As Administrator\"\r\n\r\nIf you want to try to install in a directory you "
                 u"have full permissions, press \"YES\" to continue anyway.") &&
          AskYes(dialog, u"Are you really, really sure you want to do that?");
+}
+
+// An existing folder that users without administrator rights may change is
+// used only when the user says so, before anything is written.
+bool ConfirmUserWritableFolder(const InstallDialog& dialog, std::u16string_view directory) {
+  if (!OrdinaryUsersMayWrite(directory)) return true;
+  return AskYes(dialog, UserWritableFolderWarning(directory) + u"\r\n\r\nInstall there anyway?");
 }
 
 std::u16string_view MainExecutableName(int executableChoice) {
@@ -149,14 +157,16 @@ void OnInstallNow(InstallDialog& dialog) {
   const int executableChoice = dialog.SelectedVersion();
   state.executableChoice = executableChoice;
   const std::u16string directory = dialog.DirectoryText();
+  const bool existed = DirectoryExists(directory);
   int attempts = 0;
-  CreateDirectoryTree(directory, attempts);
+  CreateDirectoryTree(directory, attempts, NewInstallationFolderSecurity(directory));
   if (!DirectoryExists(directory)) {
     win::MessageBox(dialog.Window(),
                     win::Format(u"Could not create directory \"%ls\"\nPlease choose another location", directory),
                     u"Directory Not Found", win::MB_OK | win::MB_ICONWARNING | win::MB_TOPMOST);
     return;
   }
+  if (existed && !ConfirmUserWritableFolder(dialog, directory)) return;
   state.updateInstall = 0;
   std::optional<int> update = ChooseUpdate(dialog, directory, executableChoice);
   if (!update) return;

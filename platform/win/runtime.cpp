@@ -7,6 +7,7 @@
 
 #include "platform/base/console.h"
 #include "platform/base/text.h"
+#include "platform/host/file_system.h"
 #include "platform/host/host_process.h"
 #include "platform/win/message_box.h"
 
@@ -68,6 +69,7 @@ void SetSleepHook(SleepHook hook) {
 }
 
 void ExitProcess(int status) {
+  RemovePrivateTemporaryFolder();
   {
     std::lock_guard lock(ConsoleMutex());
     std::fflush(stdout);

@@ -217,6 +217,72 @@ TEST_F(InstallDriver, ElevatedLaunchGoesThroughTheDesktopsShellAndEndsTheProcess
   qztest::PutEnv("QZ_MACHINE_DESKTOP", nullptr);
 }
 
+// UAC off: an elevated installer asks no question about rights and starts
+// the product itself, so that the process goes on after the launch.
+void TurnUacOff() {
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegOpenKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                               0, win::KEY_SET_VALUE, &key),
+            0);
+  const win::DWORD off = 0;
+  ASSERT_EQ(win::RegSetValueExW(key, u"EnableLUA", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&off),
+                                sizeof off),
+            0);
+  win::RegCloseKey(key);
+}
+
+TEST_F(InstallDriver, AFreshFolderOutsideTheProgramFoldersGetsTheirProtection) {
+  QZ_NEEDS_EMULATED_MACHINE("the security descriptors that the emulated machine records");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
+  TurnUacOff();
+  dialog_.directory = u"C:\\QZ\\Quenda";
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_TRUE(qz::FileExists(u"C:\\QZ\\Quenda\\Zorvelx64.exe"));
+  // The first folder made gets it; the one below inherits.
+  const std::string log = qztest::ReadHostFile(root_ + "/security.log");
+  EXPECT_NE(log.find("\nC:\\QZ\tD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("C:\\QZ\\Quenda\t"), std::string::npos) << log;
+  EXPECT_EQ(win::GetSecurityDescriptor(u"C:\\QZ\\Quenda"),
+            u"D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)");
+
+  // Below the program folders the folder keeps what they pass down.
+  dialog_ = FakeDialog{};
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_EQ(qztest::ReadHostFile(root_ + "/security.log").find("Ombra"), std::string::npos);
+  for (const win::MessageBoxRequest& m : Messages()) EXPECT_NE(m.type & 0xF, win::MB_YESNO) << win::WideToUtf8(m.text);
+}
+
+TEST_F(InstallDriver, AnExistingFolderThatUsersMayChangeIsUsedOnlyWhenTheUserSaysSo) {
+  QZ_NEEDS_EMULATED_MACHINE("the security descriptors that the emulated machine records");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
+  TurnUacOff();
+  dialog_.directory = u"C:\\Data\\Quenda";
+  ASSERT_FALSE(win::CreateDirectory(u"C:\\Data"));
+  ASSERT_FALSE(win::CreateDirectory(dialog_.directory));
+  AnswerQuestions(win::IDNO);
+  qz::OnInstallNow(dialog_);
+  EXPECT_FALSE(Started());
+  EXPECT_TRUE(win::ListDirectory(dialog_.directory).empty());
+  ASSERT_EQ(Messages().size(), 1u);
+  const win::MessageBoxRequest question = Messages()[0];
+  EXPECT_EQ(question.text, u"Users without administrator rights may change what is in the folder "
+                           u"\"C:\\Data\\Quenda\".\r\nWhat is installed there could be replaced by any of them and "
+                           u"then run with administrator rights, by the next update for one.\r\n\r\nInstall there "
+                           u"anyway?");
+  EXPECT_EQ(question.caption, u"Quenda Zorvel");
+  EXPECT_EQ(question.type, unsigned(win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2));
+
+  AnswerQuestions(win::IDYES);
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_TRUE(qz::FileExists(dialog_.directory + u"\\Zorvelx64.exe"));
+  // The folder keeps the permissions it had.
+  EXPECT_EQ(qztest::ReadHostFile(root_ + "/security.log").find("Data"), std::string::npos);
+}
+
 TEST_F(InstallDriver, ProductWindowsAreClosedAndOthersLeftAlone) {
   QZ_NEEDS_EMULATED_MACHINE("its end starts the product, through runas where Wine is elevated, and reads the journal");
   windows_[1] = {u"Quenda Zorvel Installer", false};

@@ -89,8 +89,9 @@ TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
   using win::faults::Op;
   OwnedEntry e = MakeEntry(std::string(3000, 'c'), true);
   // Opens in order: 1 the destination, 2 the gzip reader, 3 the temporary
-  // file, 4 the source of the copy back. Writes: 1 the member, 2 the first
-  // decompressed block.
+  // file, which is held and never opened again, 4 the destination of the
+  // copy back (and 5 once more after clearing a read-only mark). Writes: 1
+  // the member, 2 the first decompressed block.
   struct Case {
     Op op;
     uint64_t nth, times;
@@ -105,7 +106,7 @@ TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
        u"Could not open uncompression output file: \"" + TempName() + u"\""},
       {Op::write, 2, 1, EntryWriteKind::decompressionFailed, u"uncompress(): failed fwrite"},
       {Op::read, 1, 1, EntryWriteKind::decompressionFailed, u"C:\\f.txt: read error"},
-      {Op::open, 4, 1, EntryWriteKind::decompressionFailed,
+      {Op::open, 4, 2, EntryWriteKind::decompressionFailed,
        u"Trouble uncompressing file: \"C:\\f.txt\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot."},
   };
   for (const Case& c : cases) {
