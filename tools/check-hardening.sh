@@ -42,15 +42,14 @@ known_dlls=" advapi32.dll comdlg32.dll gdi32.dll imagehlp.dll imm32.dll kernel32
 known_dlls+="normaliz.dll nsi.dll ole32.dll oleaut32.dll psapi.dll setupapi.dll shell32.dll shlwapi.dll "
 known_dlls+="user32.dll wldap32.dll ws2_32.dll "
 
-# Whether every C and C++ compile of the build defines _FORTIFY_SOURCE=2.
+# Whether every C and C++ compile of the build defines _FORTIFY_SOURCE=2
+# (CMake writes each entry's "command" before its "file").
 fortified_build() {
   [ -n "$commands" ] && [ -f "$commands" ] || return 1
-  python3 - "$commands" <<'PY'
-import json, sys
-entries = [e for e in json.load(open(sys.argv[1])) if e["file"].endswith((".c", ".cc", ".cpp"))]
-sys.exit(0 if entries and all("-D_FORTIFY_SOURCE=2" in e.get("command", " ".join(e.get("arguments", [])))
-                                for e in entries) else 1)
-PY
+  awk '
+    /"command":/ { command = $0 }
+    /"file":/ && /\.(c|cc|cpp)",?[[:space:]]*$/ { compiles++; if (index(command, "-D_FORTIFY_SOURCE=2")) fortified++ }
+    END { exit !(compiles > 0 && compiles == fortified) }' "$commands"
 }
 
 check_elf() {
