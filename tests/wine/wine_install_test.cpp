@@ -656,12 +656,14 @@ std::string MarkerContents(const WinePrefix& prefix) {
   return text;
 }
 
-ProcessResult InstallFromDownloads(const WinePrefix& prefix) {
+// A silent run of the installer from Downloads. Unless told that other
+// programs are still running, it waits until the prefix is idle.
+ProcessResult InstallFromDownloads(const WinePrefix& prefix, bool waitUntilIdle = true) {
   qztest::EnvChanges env = NativeMarkerDlls();
   env.insert(env.end(), {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
   ProcessResult run = prefix.Run({Downloads(prefix) + "\\QuendaZorvelSetupLarge.exe", "-AcceptedLicense"}, env,
                                  qztest::kChildTimeLimit, prefix.Host(Downloads(prefix)));
-  prefix.WaitUntilIdle();
+  if (waitUntilIdle) prefix.WaitUntilIdle();
   return run;
 }
 
@@ -704,9 +706,10 @@ TEST_F(WineAttacks, NothingAnOrdinaryUserPlantsOrChangesReachesTheInstallationOn
     prefix.PutFile(Downloads(prefix) + "\\qzwatch.exe", WindowsTool("qzwatch.exe"));
     qztest::Child watcher = prefix.Start({Downloads(prefix) + "\\qzwatch.exe", tmp, stop});
     std::this_thread::sleep_for(500ms);  // the watcher runs before the installer starts
-    ProcessResult update = InstallFromDownloads(prefix);
+    ProcessResult update = InstallFromDownloads(prefix, false);
     qztest::WriteHostFile(prefix.Host(stop), "stop");
     ProcessResult watch = watcher.Wait();
+    prefix.WaitUntilIdle();
     EXPECT_TRUE(watch.Exited(0)) << watch.Describe() << watch.err;
     watched = watch.out;
     return update;
