@@ -71,6 +71,10 @@ std::u16string SilentStopHint(InstallStart start, std::u16string_view directory)
       return win::Format(u"-AcceptedLicense was given, but nothing was installed: the directory \"%ls\" could not be "
                          u"created.",
                          directory);
+    case InstallStart::userWritableFolder:
+      return win::Format(u"-AcceptedLicense was given, but nothing was installed: users without administrator rights "
+                         u"may change the directory \"%ls\".",
+                         directory);
     case InstallStart::started:
     case InstallStart::cancelled:
       break;

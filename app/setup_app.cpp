@@ -3,6 +3,7 @@
 #include "app/licence_switch.h"
 #include "app/setup_dlg.h"
 #include "base/install_state.h"
+#include "desktop/folder_security.h"
 #include "desktop/registry_entries.h"
 #include "platform/base/text.h"
 #include "platform/win/runtime.h"
@@ -29,6 +30,8 @@ std::u16string BuildDateLine(std::string_view date, std::string_view time) {
 
 win::BOOL CSetUpApp::InitInstance() {
   CWinApp::InitInstance();
+  // Elevated, the temporary files go where only administrators can reach them.
+  UsePrivateTemporaryFolderWhenElevated();
   for (const FileType& type : kFileTypes) RemoveFileType(type.extension, type.kind);
   CSetUpDlg dialog(CompiledBuildDateLine());
   m_pMainWnd = &dialog;

@@ -39,16 +39,30 @@ std::u16string ParentDirectory(std::u16string_view path) {
   }
 }
 
-void CreateDirectoryTree(std::u16string_view path, int& attempts) {
+namespace {
+
+// The descriptor stays pending until a folder has been made with it.
+void CreateTree(std::u16string_view path, int& attempts, std::u16string_view& pendingSecurity) {
   if (path.empty() || path == u"." || path.back() == u':') return;
   if (attempts > kMaxDirectoryAttempts || path.size() > kLocalPathLimit) return;
   ++attempts;
   std::u16string copy(path);
   if (copy.back() == u'\\') copy.pop_back();
   if (DirectoryExists(copy)) return;
-  if (!win::CreateDirectory(copy)) return;
-  CreateDirectoryTree(ParentDirectory(copy), attempts);
-  CreateDirectoryTree(copy, attempts);
+  if (!win::CreateDirectory(copy, pendingSecurity)) {
+    pendingSecurity = {};
+    return;
+  }
+  CreateTree(ParentDirectory(copy), attempts, pendingSecurity);
+  CreateTree(copy, attempts, pendingSecurity);
+}
+
+}  // namespace
+
+void CreateDirectoryTree(std::u16string_view path, int& attempts) { CreateDirectoryTree(path, attempts, {}); }
+
+void CreateDirectoryTree(std::u16string_view path, int& attempts, std::u16string_view newFolderSecurity) {
+  CreateTree(path, attempts, newFolderSecurity);
 }
 
 namespace {
@@ -108,6 +122,60 @@ bool CopyFileBytes(std::u16string_view source, std::u16string_view destination, 
   bool closed = out.Close();
   if (error && !(copied && closed)) *error = out.Error() ? out.Error() : in.Error();
   return closed && copied;
+}
+
+bool CopyFileBytes(win::File& source, std::u16string_view destination, win::FileError* error) {
+  if (!source.Seek(0)) {
+    if (error) *error = source.Error();
+    return false;
+  }
+  win::File out = win::File::Open(destination, win::OpenMode::write);
+  if (!out) {
+    win::SetReadOnly(destination, false);
+    out = win::File::Open(destination, win::OpenMode::write);
+    if (!out) {
+      if (error) *error = out.Error();
+      return false;
+    }
+  }
+  bool copied = win::CopyFileContents(source, out);
+  bool closed = out.Close();
+  if (error && !(copied && closed)) *error = out.Error() ? out.Error() : source.Error();
+  return closed && copied;
+}
+
+HeldTemporaryFile HeldTemporaryFile::Create(std::u16string_view directory) {
+  HeldTemporaryFile held;
+  held.file_ = win::CreateHeldTemporaryFile(&held.name_, directory);
+  if (held.file_) win::NoteHeldByThisProcess(held.name_);
+  return held;
+}
+
+HeldTemporaryFile HeldTemporaryFile::CreateNamed(std::u16string_view name) {
+  HeldTemporaryFile held;
+  held.name_ = name;
+  held.file_ = win::File::Open(name, win::OpenMode::createNewReadWrite, win::Share::denyWrite);
+  if (!held.file_ && held.file_.Error().kind == win::FileErrorKind::alreadyExists)
+    held.file_ = win::CreateHeldTemporaryFile(&held.name_, ParentDirectory(name));
+  if (held.file_) win::NoteHeldByThisProcess(held.name_);
+  return held;
+}
+
+HeldTemporaryFile& HeldTemporaryFile::operator=(HeldTemporaryFile&& other) noexcept {
+  if (this != &other) {
+    ExitIfOutOfMemory([this] { Discard(); });
+    name_ = std::move(other.name_);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+void HeldTemporaryFile::Discard() {
+  if (!file_.IsOpen()) return;
+  // The handle denies deleting, to this process as well: it goes first.
+  file_.Close();
+  win::ForgetHeldByThisProcess(name_);
+  win::RemoveFile(name_);
 }
 
 void ShowMessageText(std::u16string_view text) { win::AfxMessageBox(text, win::MB_OK | win::MB_ICONWARNING); }

@@ -6,9 +6,8 @@
 #include "base/install_path.h"
 #include "base/install_state.h"
 #include "base/native_processor.h"
+#include "desktop/system_programs.h"
 #include "platform/base/text.h"
-#include "platform/host/machine.h"
-#include "platform/win/code_page.h"
 #include "platform/win/process.h"
 
 namespace qz {
@@ -20,6 +19,7 @@ struct DllPair {
 };
 constexpr DllPair kX64Dlls = {u"ASCx64.dll", u"ASYx64.dll"};
 constexpr DllPair kX86Dlls = {u"ASCx86.dll", u"ASYx86.dll"};
+constexpr std::u16string_view kRegsvr32 = u"regsvr32.exe";
 
 enum class Direction { registering, unregistering };
 
@@ -27,20 +27,9 @@ std::u16string InstalledDll(std::u16string_view name) {
   return JoinInstallPath(SharedInstallState().targetDirectory, name);
 }
 
-// regsvr32.exe in the folder of the command processor that COMSPEC names
-// (COMSPEC as it is when it has no folder); nothing without COMSPEC.
-std::optional<std::u16string> Regsvr32Path() {
-  std::optional<std::u16string> comspec = win::GetEnvironmentVariable(u"COMSPEC");
-  if (!comspec) return std::nullopt;
-  const size_t cut = comspec->rfind(u'\\');
-  if (cut != std::u16string::npos) comspec->resize(cut);
-  return *comspec + u"\\regsvr32.exe";
-}
-
-std::optional<std::u16string> UsableRegsvr32() {
-  std::optional<std::u16string> path = Regsvr32Path();
-  if (path && FileExists(*path)) return path;
-  return std::nullopt;
+bool Regsvr32Exists() {
+  std::optional<std::u16string> path = SystemProgramPath(kRegsvr32);
+  return path && FileExists(*path);
 }
 
 // The volumes may keep no short names: then this is the long form.
@@ -59,58 +48,22 @@ std::optional<std::u16string> ShortPath(std::u16string_view path) {
   return std::nullopt;
 }
 
-// What regsvr32 gets as its DLL argument: the short path, quoted when it
-// has a space; empty when the file does not exist (regsvr32 then fails).
-std::u16string DirectArgument(std::u16string_view dllPath) {
+// regsvr32's exit code, or nothing when it could not be started.
+std::optional<win::DWORD> RunRegsvr32(Direction direction, std::u16string_view dllPath) {
+  const std::u16string argument = Regsvr32Argument(dllPath);
+  return RunSystemProgram(kRegsvr32, direction == Direction::unregistering ? u"/s /u " + argument : u"/s " + argument);
+}
+
+}  // namespace
+
+std::u16string Regsvr32Argument(std::u16string_view dllPath) {
   std::u16string argument = ShortPath(dllPath).value_or(u"");
   if (argument.find(u' ') != std::u16string::npos) return win::Format(u"\"%ls\"", argument);
   return argument;
 }
 
-intptr_t StartRegsvr32(const std::u16string& program, Direction direction, std::u16string_view dllPath) {
-  const std::u16string argument = DirectArgument(dllPath);
-  if (direction == Direction::unregistering)
-    return win::_wspawnl(win::_P_WAIT, program.c_str(), u"regsvr32.exe", u"/s", u"/u", argument.c_str(), nullptr);
-  return win::_wspawnl(win::_P_WAIT, program.c_str(), u"regsvr32.exe", u"/s", argument.c_str(), nullptr);
-}
-
-std::string CommandText(Direction direction, std::u16string_view dllPath) {
-  std::string command = direction == Direction::unregistering ? "regsvr32.exe /s /u " : "regsvr32.exe /s ";
-  const std::string path = GetShortPathAnsi(dllPath);
-  if (path.find(' ') != std::string::npos) return command + '"' + path + '"';
-  return command + path;
-}
-
-void RunThroughCommandProcessor(Direction direction, std::u16string_view dllPath) {
-  win::system(CommandText(direction, dllPath).c_str());
-}
-
-// The byte that stands for the character in the ANSI code page, or nothing.
-std::optional<char> AnsiByteOf(char16_t c) {
-  if (c != u'\0' && c < 0x80) return char(c);
-  for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
-    if (win::AnsiCharToWide((unsigned char)byte) == c) return char(byte);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::string GetShortPathAnsi(std::u16string_view path) {
-  std::optional<std::u16string> shortPath = ShortPath(path);
-  if (!shortPath) return {};
-  std::string bytes;
-  for (char16_t c : *shortPath) {
-    std::optional<char> byte = AnsiByteOf(c);
-    // Dropping or replacing the character would name another file.
-    if (!byte) return {};
-    bytes += *byte;
-  }
-  return bytes;
-}
-
 void RegisterPreviewHandlers() {
-  std::optional<std::u16string> regsvr32 = UsableRegsvr32();
-  if (!regsvr32) {
+  if (!Regsvr32Exists()) {
     RegisterPreviewHandlersByShell();
     return;
   }
@@ -118,22 +71,15 @@ void RegisterPreviewHandlers() {
   // installed, the runs fail, and the fallback registers the x86 pair.
   bool registered = true;
   for (std::u16string_view dll : {kX64Dlls.schematic, kX64Dlls.symbol})
-    if (StartRegsvr32(*regsvr32, Direction::registering, InstalledDll(dll)) != 0) registered = false;
+    if (RunRegsvr32(Direction::registering, InstalledDll(dll)) != win::DWORD(0)) registered = false;
   if (!registered) RegisterPreviewHandlersByShell();
 }
 
 void RegisterPreviewHandlersByShell() {
   const DllPair& pair = IsNative64BitWindows() ? kX64Dlls : kX86Dlls;
-  for (std::u16string_view dll : {pair.schematic, pair.symbol})
-    RunThroughCommandProcessor(Direction::registering, InstalledDll(dll));
+  for (std::u16string_view dll : {pair.schematic, pair.symbol}) RunRegsvr32(Direction::registering, InstalledDll(dll));
 }
 
-void UnregisterServerDll(std::u16string_view dllPath) {
-  if (std::optional<std::u16string> regsvr32 = UsableRegsvr32()) {
-    StartRegsvr32(*regsvr32, Direction::unregistering, dllPath);
-    return;
-  }
-  RunThroughCommandProcessor(Direction::unregistering, dllPath);
-}
+void UnregisterServerDll(std::u16string_view dllPath) { RunRegsvr32(Direction::unregistering, dllPath); }
 
 }  // namespace qz

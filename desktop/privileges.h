@@ -6,8 +6,8 @@
 namespace qz {
 
 // True when Windows reports version 6.minor (service pack 0) or later.
-// A program without a compatibility manifest sees every later Windows as
-// 6.2, which still passes.
+// The installer's manifest names Windows 7 to 11, so each reports its own
+// version (10.0 for Windows 10 and 11), which passes.
 bool IsWindowsAtLeast(int minorVersion);
 
 // 1 when the process token is elevated, 0 when not, -1 when that cannot be

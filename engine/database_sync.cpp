@@ -15,19 +15,6 @@ constexpr std::u16string_view kCannotCreate =
     u"Trouble creating temporary file.\nOut of disk space?  Permission problem?\nThis might be a curable with fresh "
     u"reboot.";
 
-// A fresh temporary name, by the same rule as the extraction's, reserved by
-// creating the file so that nothing else can take it before it is written.
-Result<std::u16string> ReserveTemporaryFile() {
-  std::u16string name;
-  win::File reserved = win::CreateTemporaryFile(&name);
-  if (!reserved) return Failure{std::u16string(kCannotCreate)};
-  if (!reserved.Close()) {
-    win::RemoveFile(name);
-    return Failure{std::u16string(kCannotCreate)};
-  }
-  return name;
-}
-
 Failure ShippedDatabaseFailure(const EntryWriteResult& written, const std::u16string& temporary) {
   switch (written.kind) {
     case EntryWriteKind::openFailed:
@@ -41,16 +28,6 @@ Failure ShippedDatabaseFailure(const EntryWriteResult& written, const std::u16st
   return {win::Format(u"Trouble un-gziping tmpfile: %ls\n%ls", temporary, written.errorText)};
 }
 
-// The shipped database in the temporary file; when it cannot be written
-// there, the temporary file is removed and the installation cannot go on.
-Status WriteShippedDatabase(const PayloadEntry& entry, const std::u16string& temporary) {
-  EntryWriteResult written = WriteEntryFile(entry, temporary);
-  if (written.kind == EntryWriteKind::written) return {};
-  Failure failure = ShippedDatabaseFailure(written, temporary);
-  win::RemoveFile(temporary);
-  return failure;
-}
-
 }  // namespace
 
 Result<bool> SyncDatabaseEntry(InstallState& state, const PayloadEntry& entry, std::u16string_view relativePath,
@@ -58,13 +35,19 @@ Result<bool> SyncDatabaseEntry(InstallState& state, const PayloadEntry& entry, s
   const DatabaseKind* kind = FindDatabaseKind(relativePath);
   if (!kind) return false;
   state.SetStatusText(win::Format(u"Merging: %ls.gz\n", relativePath));
-  Result<std::u16string> reserved = ReserveTemporaryFile();
-  if (!reserved) return reserved.Error();
-  const std::u16string& temporary = *reserved;
-  if (Status written = WriteShippedDatabase(entry, temporary); !written) return written.Error();
-  bool merged = kind->mergePrepared(destination, temporary, destination, prepared);
+  // Held from its creation until the merge has read it: nobody else can
+  // change the shipped database on its way into the user's.
+  HeldTemporaryFile shipped = HeldTemporaryFile::Create();
+  if (!shipped) return Failure{std::u16string(kCannotCreate)};
+  EntryWriteResult written = WriteEntryToHeldFile(entry, shipped);
+  if (written.kind != EntryWriteKind::written) {
+    Failure failure = ShippedDatabaseFailure(written, shipped.Name());
+    shipped.Discard();
+    return failure;
+  }
+  bool merged = kind->mergePrepared(destination, shipped.Name(), destination, prepared);
   if (!merged) ShowMessageText(kind->failure);
-  win::RemoveFile(temporary);
+  shipped.Discard();
   return merged;
 }
 

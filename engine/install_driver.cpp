@@ -5,6 +5,7 @@
 #include "base/install_path.h"
 #include "base/install_state.h"
 #include "base/native_processor.h"
+#include "desktop/folder_security.h"
 #include "desktop/preview_handlers.h"
 #include "desktop/privileges.h"
 #include "desktop/product_launch.h"
@@ -72,6 +73,13 @@ bool ConfirmWithoutElevation(const InstallDialog& dialog) {
                 u"this installer with \"Run As Administrator\"\r\n\r\nIf you want to try to install in a directory you "
                 u"have full permissions, press \"YES\" to continue anyway.") &&
          AskYes(dialog, u"Are you really, really sure you want to do that?");
+}
+
+// An existing folder that users without administrator rights may change is
+// used only when the user says so, before anything is written.
+bool ConfirmUserWritableFolder(const InstallDialog& dialog, std::u16string_view directory) {
+  if (!OrdinaryUsersMayWrite(directory)) return true;
+  return AskYes(dialog, UserWritableFolderWarning(directory) + u"\r\n\r\nInstall there anyway?");
 }
 
 std::u16string_view MainExecutableName(int executableChoice) {
@@ -159,14 +167,16 @@ InstallStart OnInstallNow(InstallDialog& dialog) {
   // put the product wherever the installer was started from, with links and
   // an uninstall entry that lead nowhere: it is not made at all.
   const bool fullyQualified = IsFullyQualifiedPath(directory);
+  const bool existed = fullyQualified && DirectoryExists(directory);
   int attempts = 0;
-  if (fullyQualified) CreateDirectoryTree(directory, attempts);
+  if (fullyQualified) CreateDirectoryTree(directory, attempts, NewInstallationFolderSecurity(directory));
   if (!fullyQualified || !DirectoryExists(directory)) {
     win::MessageBox(dialog.Window(),
                     win::Format(u"Could not create directory \"%ls\"\nPlease choose another location", directory),
                     u"Directory Not Found", win::MB_OK | win::MB_ICONWARNING | win::MB_TOPMOST);
     return InstallStart::directoryNotCreated;
   }
+  if (existed && !ConfirmUserWritableFolder(dialog, directory)) return InstallStart::userWritableFolder;
   state.updateInstall = 0;
   std::optional<int> update = ChooseUpdate(dialog, directory, executableChoice);
   if (!update) return InstallStart::cancelled;

@@ -51,7 +51,7 @@ std::u16string StatusLine(std::u16string_view statusText);
 bool IsProductWindowTitle(std::u16string_view title);
 
 // How Install Now ended: the worker started, or the check that stopped it.
-enum class InstallStart { started, productWindowOpen, notElevated, directoryNotCreated, cancelled };
+enum class InstallStart { started, productWindowOpen, notElevated, directoryNotCreated, userWritableFolder, cancelled };
 
 // Install Now: closes running copies of the product, warns a user without
 // administrator rights, creates the directory (only a fully qualified one,

@@ -78,29 +78,19 @@ EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_v
 
 namespace {
 
-// Created exclusively: a name that appeared since it was picked is skipped,
-// so nothing another process put there is written through.
-win::File CreateOutputFile(std::u16string& temporary) {
-  win::File output = win::File::Open(temporary, win::OpenMode::createNew);
-  if (!output && output.Error().kind == win::FileErrorKind::alreadyExists)
-    output = win::CreateTemporaryFile(&temporary, ParentDirectory(temporary));
-  return output;
-}
-
-// The decompressed bytes into the output; then the output and the reader
-// are closed as GunzipToFile closes them, with its texts.
+// The decompressed bytes into the output; then the reader is closed as
+// GunzipToFile closes it, with its texts.
 Status WriteInflated(std::span<const unsigned char> bytes, win::File& output, win::GzipReader& reader) {
   if (!bytes.empty() && output.Write(bytes.data(), bytes.size()) < bytes.size())
     return Failure{u"uncompress(): failed fwrite"};
-  bool outputClosed = output.Close();
   if (!reader.Close()) return Failure{u"uncompress(): failed close"};
-  if (!outputClosed) return Failure{u"uncompress(): failed fwrite"};
   return {};
 }
 
-}  // namespace
-
-Status GunzipInPlace(std::u16string_view path) {
+// The gzip member at the path, decompressed into a temporary file that
+// this process holds from its creation until it is discarded: nothing
+// another process does between this write and the copy back can reach it.
+Result<HeldTemporaryFile> DecompressToHeldFile(std::u16string_view path) {
   std::u16string temporary = win::TemporaryFileName();
   if (temporary == path) {
     ShowMessage(u"Internal Error: duplicate tmp file names.");
@@ -116,25 +106,58 @@ Status GunzipInPlace(std::u16string_view path) {
   MemberBuffer inflated;
   const bool whole = InflateWholeMember(*stored, inflated);
   std::vector<unsigned char>().swap(*stored);
-  win::File output = CreateOutputFile(temporary);
-  if (!output) return Failure{win::Format(u"Could not open uncompression output file: \"%ls\"", temporary)};
-  Status unpacked = whole ? WriteInflated(inflated.Bytes(), output, reader) : GunzipToFile(reader, output);
+  // Created exclusively: a name that appeared since it was picked is skipped,
+  // so nothing another process put there is written through.
+  HeldTemporaryFile output = HeldTemporaryFile::CreateNamed(temporary);
+  if (!output) return Failure{win::Format(u"Could not open uncompression output file: \"%ls\"", output.Name())};
+  Status unpacked =
+      whole ? WriteInflated(inflated.Bytes(), output.Handle(), reader) : GunzipToFile(reader, output.Handle());
   if (!unpacked) {
-    const bool diskFull = output.Error().kind == win::FileErrorKind::diskFull;
-    output.Close();
-    win::RemoveFile(temporary);
-    if (diskFull) return Failure{win::Format(u"Could not write \"%ls\".\n%ls", temporary, kDiskFullText)};
-    return unpacked;
+    if (output.Handle().Error().kind == win::FileErrorKind::diskFull)
+      return Failure{win::Format(u"Could not write \"%ls\".\n%ls", output.Name(), kDiskFullText)};
+    return unpacked.Error();
   }
-  if (win::FileError copyError; !CopyFileBytes(temporary, path, &copyError)) {
-    win::RemoveFile(temporary);
-    if (copyError.kind == win::FileErrorKind::diskFull)
-      return Failure{win::Format(u"Trouble uncompressing file: \"%ls\"\n%ls", path, kDiskFullText)};
-    return Failure{win::Format(
-        u"Trouble uncompressing file: \"%ls\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot.",
-        path)};
+  return output;
+}
+
+Failure TroubleUncompressing(std::u16string_view path, win::FileErrorKind error) {
+  if (error == win::FileErrorKind::diskFull)
+    return {win::Format(u"Trouble uncompressing file: \"%ls\"\n%ls", path, kDiskFullText)};
+  return {win::Format(
+      u"Trouble uncompressing file: \"%ls\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot.",
+      path)};
+}
+
+}  // namespace
+
+Status GunzipInPlace(std::u16string_view path) {
+  Result<HeldTemporaryFile> decompressed = DecompressToHeldFile(path);
+  if (!decompressed) return decompressed.Error();
+  if (win::FileError copyError; !CopyFileBytes(decompressed->Handle(), path, &copyError))
+    return TroubleUncompressing(path, copyError.kind);
+  return {};
+}
+
+Status GunzipInPlace(HeldTemporaryFile& file) {
+  // The member is read by name, which is safe while this process holds the
+  // file; the copy back goes through the held handle, the only writer.
+  Result<HeldTemporaryFile> decompressed = DecompressToHeldFile(file.Name());
+  if (!decompressed) return decompressed.Error();
+  win::File& source = decompressed->Handle();
+  if (!source.Seek(0) || !file.Handle().Truncate() || !win::CopyFileContents(source, file.Handle()))
+    return TroubleUncompressing(file.Name(), file.Handle().Error().kind);
+  return {};
+}
+
+EntryWriteResult WriteEntryToHeldFile(const PayloadEntry& entry, HeldTemporaryFile& file) {
+  std::span<const unsigned char> bytes = StoredBytes(entry);
+  if (!file.Handle().Seek(0) || !file.Handle().Truncate() ||
+      file.Handle().Write(bytes.data(), bytes.size()) != bytes.size())
+    return {EntryWriteKind::writeFailed, {}, file.Handle().Error().kind};
+  if (entry.compressedSize != 0) {
+    if (Status unpacked = GunzipInPlace(file); !unpacked)
+      return {EntryWriteKind::decompressionFailed, unpacked.Error().message};
   }
-  win::RemoveFile(temporary);
   return {};
 }
 
@@ -145,10 +168,8 @@ Status GunzipToFile(win::GzipReader& reader, win::File& output) {
     int n = reader.Read(block.get(), kGunzipBlock);
     if (n < 0) return Failure{reader.ErrorText()};
     if (n == 0) {
-      bool outputClosed = output.Close();
+      // The output stays open: its writer holds it until the bytes are read back.
       if (!reader.Close()) return Failure{u"uncompress(): failed close"};
-      // The decompressed bytes are only complete once the file is closed.
-      if (!outputClosed) return Failure{u"uncompress(): failed fwrite"};
       return {};
     }
     if (output.Write(block.get(), size_t(n)) < size_t(n)) return Failure{u"uncompress(): failed fwrite"};

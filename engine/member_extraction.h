@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_helpers.h"
 #include "base/result.h"
 #include "engine/payload_entry.h"
 #include "platform/host/file_system.h"
@@ -48,8 +49,20 @@ EntryWriteResult WriteInstalledEntry(const PayloadEntry& entry, std::u16string_v
 win::File OpenForWriting(std::u16string_view path, const DllUnregistration& unregisterDll = {});
 
 // Decompresses the gzip member at the path over the path itself, through a
-// temporary file. The failure's message is zlib's text or the file's.
+// temporary file that this process holds from its creation until the copy
+// back has read it (HeldTemporaryFile). The failure's message is zlib's
+// text or the file's.
 Status GunzipInPlace(std::u16string_view path);
+// The same for a file that this process holds: the copy back goes through
+// its handle.
+Status GunzipInPlace(HeldTemporaryFile& file);
+// Decompresses until the reader's end and closes the reader; the output
+// stays open for whoever reads it back.
 Status GunzipToFile(win::GzipReader& reader, win::File& output);
+
+// WriteEntryFile's work for a file that this process holds instead of a
+// path: the stored bytes go through its handle, and a gzip member is then
+// decompressed in place. openFailed does not arise: the file is open.
+EntryWriteResult WriteEntryToHeldFile(const PayloadEntry& entry, HeldTemporaryFile& file);
 
 }  // namespace qz

@@ -11,6 +11,7 @@ namespace win {
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
+using UINT = unsigned;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using ULONGLONG = uint64_t;

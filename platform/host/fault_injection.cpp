@@ -81,16 +81,18 @@ Injector& Get() {
 
 // One line per operation, written whole so that the two threads' lines
 // never mix.
-void Trace(Injector& in, size_t op, uint64_t n, std::u16string_view path) {
+void Trace(Injector& in, size_t op, uint64_t n, std::u16string_view path, std::string_view detail) {
   std::string line = std::string(kOpNames[op]) + ' ' + std::to_string(n);
   if (!path.empty()) line += ' ' + win::WideToUtf8(path);
+  if (!detail.empty()) line += '\t' + std::string(detail);
   line += '\n';
   std::lock_guard lock(in.mutex);
   in.program.trace.Append(line);
 }
 
-FileErrorKind RunProgramHooks(Injector& in, size_t op, uint64_t n, std::u16string_view path) {
-  if (in.program.trace.IsOpen()) Trace(in, op, n, path);
+FileErrorKind RunProgramHooks(Injector& in, size_t op, uint64_t n, std::u16string_view path,
+                              std::string_view detail) {
+  if (in.program.trace.IsOpen()) Trace(in, op, n, path, detail);
   if (in.program.kill.Is(op, n)) host::KillSelf();
   return in.program.fail.Is(op, n) ? FileErrorKind::hardIO : FileErrorKind::none;
 }
@@ -132,12 +134,12 @@ void Reset() {
 
 uint64_t Count(Op op) { return Get().counts[static_cast<size_t>(op)].load(); }
 
-FileErrorKind Check(Op op, std::u16string_view path) {
+FileErrorKind Check(Op op, std::u16string_view path, std::string_view detail) {
   Injector& in = Get();
   size_t i = static_cast<size_t>(op);
   uint64_t n = in.counts[i].fetch_add(1) + 1;
   if (in.program.any())
-    if (FileErrorKind k = RunProgramHooks(in, i, n, path); k != FileErrorKind::none) return k;
+    if (FileErrorKind k = RunProgramHooks(in, i, n, path, detail); k != FileErrorKind::none) return k;
   if (!in.anyArmed.load(std::memory_order_relaxed)) return FileErrorKind::none;
   std::lock_guard lock(in.mutex);
   const Armed& a = in.armed[i];

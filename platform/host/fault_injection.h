@@ -12,7 +12,9 @@
 //                              read whatever their permissions);
 //   QZ_FAULT_TRACE=<host file> each operation appends "<kind> <n>" to the
 //                              file, with the path for opens, removes and
-//                              renames.
+//                              renames, and for the opens of files a tab and
+//                              the open's mode and sharing ("createNew
+//                              shareAll"; file_system.h names them).
 // <kind> is an Op's name as below (open, write, rename, registry, ...).
 #pragma once
 
@@ -50,8 +52,9 @@ void Reset();
 uint64_t Count(Op op);
 
 // Called by the layer before each operation: the error to fail it with, or
-// none. Cheap when nothing is armed. The path only goes to the trace.
-FileErrorKind Check(Op op, std::u16string_view path = {});
+// none. Cheap when nothing is armed. The path and the detail only go to the
+// trace.
+FileErrorKind Check(Op op, std::u16string_view path = {}, std::string_view detail = {});
 
 // The kind of the name used in QZ_FAULT_KILL and the trace.
 std::optional<Op> OpNamed(std::string_view name);

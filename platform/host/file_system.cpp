@@ -1,5 +1,7 @@
 // What the file layer does alike on every host: moving a File, the checks
 // before each transfer, the copy through a buffer and the status questions.
+#include <array>
+#include <string>
 #include <vector>
 
 #include "platform/host/fault_injection.h"
@@ -43,6 +45,18 @@ bool CopyThroughBuffer(File& source, File& destination) {
     if (n == 0) return !source.Error();
     if (destination.Write(block.data(), n) != n) return false;
   }
+}
+
+std::string_view OpenDetail(OpenMode mode, Share share) {
+  constexpr size_t kModes = size_t(OpenMode::createNewReadWrite) + 1, kShares = size_t(Share::denyAll) + 1;
+  static const std::array<std::array<std::string, kShares>, kModes> details = [] {
+    std::array<std::array<std::string, kShares>, kModes> table;
+    for (size_t m = 0; m < kModes; ++m)
+      for (size_t s = 0; s < kShares; ++s)
+        table[m][s] = std::string(NameOf(OpenMode(m))) + " " + std::string(NameOf(Share(s)));
+    return table;
+  }();
+  return details[size_t(mode)][size_t(share)];
 }
 
 bool IsRegularFile(std::u16string_view path) {

@@ -20,11 +20,12 @@ enum class OpenMode {
   readWrite,        // existing file, reading and writing
   createReadWrite,  // create or truncate, reading and writing
   createNew,        // must not exist yet, writing
+  createNewReadWrite,  // must not exist yet, reading and writing
 };
 
 enum class Share {
-  all,        // others may read and write
-  denyWrite,  // others may read
+  all,        // others may read, write, rename and delete
+  denyWrite,  // others may read, but not write, rename or delete
   denyAll,
 };
 
@@ -50,6 +51,8 @@ class File {
   // Writes all bytes or reports how many were written before the error.
   size_t Write(const void* buffer, size_t size);
   bool Seek(uint64_t offset);
+  // Cuts the file to length 0, at which the offset then stands.
+  bool Truncate();
   std::optional<uint64_t> Size();
   // Makes the data durable before a rename publishes the file.
   bool Sync();
@@ -91,8 +94,15 @@ bool IsDirectory(std::u16string_view path);
 // The read-only attribute. Setting it on a missing file fails.
 FileError SetReadOnly(std::u16string_view path, bool readOnly);
 
-// One directory; its parent must exist.
-FileError CreateDirectory(std::u16string_view path);
+// One directory; its parent must exist. With a security descriptor (text
+// of platform/base/security_descriptor.h) it is made with that owner and
+// DACL from the start; without, it gets what its parent passes down.
+FileError CreateDirectory(std::u16string_view path, std::u16string_view securityDescriptor = {});
+
+// The owner and DACL of an existing file or folder, as text. The emulated
+// machine holds them in its security.log (docs/platform.md) without
+// enforcing them.
+std::optional<std::u16string> GetSecurityDescriptor(std::u16string_view path, FileError* error = nullptr);
 FileError RemoveDirectory(std::u16string_view path);
 // A read-only file cannot be removed until its attribute is cleared.
 FileError RemoveFile(std::u16string_view path);
@@ -114,9 +124,41 @@ std::u16string TemporaryFileName();
 // name tried) is stored in *name.
 File CreateTemporaryFile(std::u16string* name, std::u16string_view directory = {});
 
-// The folder of TemporaryFileName's names, with a trailing backslash: TMP
-// when that folder exists, else the root of the current drive, else the
-// current directory.
+// The same, opened for reading and writing with a handle that lets others
+// read the file but neither write, rename nor delete it for as long as it
+// stays open: what this process reads back is what it wrote, whoever else
+// may write in the folder. The name is reopened safely only while that
+// handle is open.
+File CreateHeldTemporaryFile(std::u16string* name, std::u16string_view directory = {});
+
+// A file that this process holds open denying others writing (a held
+// temporary file), from its creation until it is forgotten. This process
+// opens it again by name only to read, and such an open needs not deny
+// writers itself, which would clash with the holder's own right to write:
+// File::Open shares writing for it, the holder denying it to everyone else.
+void NoteHeldByThisProcess(std::u16string_view path);
+void ForgetHeldByThisProcess(std::u16string_view path);
+// An open to read that denies writers: the share mode to ask the system for.
+Share ShareForReading(std::u16string_view path, Share share);
+
+// The folder of TemporaryFileName's names, with a trailing backslash: the
+// private folder below once there is one; else TMP when that folder
+// exists, else the root of the current drive, else the current directory.
 std::u16string TemporaryDirectory();
+
+// Gives this process's temporary files a folder of their own: made now
+// where TemporaryDirectory() says, under a "tmp" name that nothing had,
+// with the security descriptor given, and held open so that nobody can
+// rename or remove it. TemporaryDirectory() is then that folder. It goes,
+// with what is in it, when the process ends through ExitProcess (or at
+// RemovePrivateTemporaryFolder); what another thread still holds open
+// there goes at the next start of Windows. The folder, or nothing when it
+// could not be made (the temporary files then stay where they were).
+std::optional<std::u16string> UsePrivateTemporaryFolder(std::u16string_view securityDescriptor);
+void RemovePrivateTemporaryFolder();
+
+// The names of the modes, for the fault injector's trace.
+std::string_view NameOf(OpenMode mode);
+std::string_view NameOf(Share share);
 
 }  // namespace win

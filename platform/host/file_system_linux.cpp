@@ -1,14 +1,15 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/base/security_descriptor.h"
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
+#include "platform/host/file_security.h"
 #include "platform/host/file_system.h"
 #include "platform/host/machine.h"
 #include "platform/host/machine_internal.h"
@@ -53,17 +54,39 @@ int HostFlags(OpenMode mode) {
     case OpenMode::readWrite: return O_RDWR;
     case OpenMode::createReadWrite: return O_RDWR | O_CREAT;
     case OpenMode::createNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenMode::createNewReadWrite: return O_RDWR | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
 }
 
-// Advisory locks stand in for Windows sharing modes: a holder that denies
-// writers takes a shared lock, and every writer needs the exclusive lock.
-int LockFor(OpenMode mode, Share share) {
-  if (WantsWrite(mode) || share == Share::denyAll) return LOCK_EX;
-  if (share == Share::denyWrite) return LOCK_SH;
-  return 0;
+bool CreatesExclusively(OpenMode mode) { return mode == OpenMode::createNew || mode == OpenMode::createNewReadWrite; }
+
+// Locks of the open file description over the whole file stand in for
+// Windows sharing modes: a holder that denies writers takes a read lock,
+// and every writer needs the write lock. (They belong to the open, not the
+// process, so two opens of one process exclude each other as on Windows; a
+// read lock can replace a write lock in one step; and one can ask whether
+// a lock is held without taking it.)
+short LockFor(OpenMode mode, Share share) {
+  if (WantsWrite(mode)) return F_WRLCK;
+  if (share != Share::all) return F_RDLCK;  // a reader denying all can shut out writers only
+  return F_UNLCK;
 }
+
+struct flock WholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+// False with errno set (EAGAIN when another open holds a lock in the way).
+bool TakeLock(int fd, short type) {
+  struct flock lock = WholeFile(type);
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsLockConflict(int e) { return e == EAGAIN || e == EACCES; }
 
 // The host path for a name that must keep its own spelling even where a
 // file of another case exists (the target of a case-changing rename).
@@ -74,34 +97,6 @@ std::string HostPathKeepingName(std::u16string_view path) {
   std::string parent = HostPath(full.substr(0, cut + 1));
   return parent + "/" + WideToUtf8(std::u16string_view(full).substr(cut + 1));
 }
-
-// A folder of temporary names; where its host folder and status are known,
-// names in it are looked up in its listing.
-struct NamesFolder {
-  std::u16string dir;
-  std::string host;
-  struct stat status {};
-};
-
-// The status of a directory as GetFileStatus reads it, and its host path.
-bool StatDirectory(std::u16string_view path, std::string* host, struct stat* st) {
-  bool exists = false;
-  *host = ResolveHostPath(path, &exists, st);
-  if (exists && S_ISLNK(st->st_mode)) exists = ::stat(host->c_str(), st) == 0;
-  return exists && S_ISDIR(st->st_mode);
-}
-
-NamesFolder TemporaryFolderForNames() {
-  NamesFolder folder;
-  if (std::optional<std::u16string> tmp = TmpVariable(); tmp && StatDirectory(*tmp, &folder.host, &folder.status)) {
-    folder.dir = WithTrailingBackslash(*tmp);
-    return folder;
-  }
-  folder.host.clear();
-  folder.dir = TemporaryDirectory();
-  return folder;
-}
-
 
 FileError FileErrorFromHost(int e) {
   switch (e) {
@@ -130,6 +125,23 @@ FileError FileErrorFromHost(int e) {
   }
 }
 
+// Whether a handle of this or another process denies others to rename or
+// remove the file or folder: every writer and every reader that denies
+// writing holds a lock on it (LockFor), and Windows refuses both while such
+// a handle is open. (Windows lets a writer that shares deleting allow it;
+// the machine is stricter there.)
+bool HeldOpen(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  // Asked, not taken: a lock taken for a moment would itself be in others' way.
+  struct flock lock = WholeFile(F_WRLCK);
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+FileError SharingViolation() { return Fail(FileErrorKind::sharingViolation, EAGAIN); }
+
 }  // namespace
 
 File::~File() {
@@ -153,18 +165,56 @@ bool CreatesMissing(OpenMode mode) { return mode == OpenMode::write || mode == O
 // that are created are usually new, and their folder's listing answers first.
 bool ExpectsExisting(OpenMode mode) { return mode == OpenMode::read || mode == OpenMode::readWrite; }
 
-// Opens the host file; *created tells whether this call created it.
-int OpenHost(const std::string& host, bool exists, OpenMode mode, bool* created) {
+// Creates the file, failing with EEXIST when the name is taken, with the
+// lock already held as the file appears under its name: made unnamed in its
+// folder, locked, then linked in. Windows creates a file and its sharing in
+// one step; with a plain exclusive open another process could open the new
+// file, and take the lock, before its creator. *locked tells whether the
+// lock was taken (where the system cannot make unnamed files it is left to
+// the caller, as for any open).
+int CreateNew(const std::string& host, int access, short lock, bool* locked) {
+  *locked = false;
+  if (lock != F_UNLCK) {
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      if (!TakeLock(fd, lock)) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+      }
+      const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        *locked = true;
+        return fd;
+      }
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      if (e != ENOENT) return -1;  // the name was taken, say; ENOENT: no /proc, done the plain way
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return -1;
+    }
+  }
+  return OpenRetrying(host, access | O_CREAT | O_EXCL);
+}
+
+// Opens the host file; *created tells whether this call created it, and
+// *locked whether it holds the lock already.
+int OpenHost(const std::string& host, bool exists, OpenMode mode, short lock, bool* created, bool* locked) {
   int access = HostFlags(mode) & O_ACCMODE;
   *created = false;
-  if (mode == OpenMode::createNew || (!exists && CreatesMissing(mode))) {
-    int fd = OpenRetrying(host, access | O_CREAT | O_EXCL);
+  *locked = false;
+  if (CreatesExclusively(mode) || (!exists && CreatesMissing(mode))) {
+    int fd = CreateNew(host, access, lock, locked);
     *created = fd >= 0;
-    if (fd >= 0 || errno != EEXIST || mode == OpenMode::createNew) return fd;
+    if (fd >= 0 || errno != EEXIST || CreatesExclusively(mode)) return fd;
   }
   int fd = OpenRetrying(host, access);
   if (fd < 0 && errno == ENOENT && CreatesMissing(mode)) {
-    fd = OpenRetrying(host, access | O_CREAT | O_EXCL);
+    fd = CreateNew(host, access, lock, locked);
     if (fd >= 0) *created = true;
     else if (errno == EEXIST) fd = OpenRetrying(host, access);  // created meanwhile by someone else
   }
@@ -199,12 +249,15 @@ int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t
 
 File File::Open(std::u16string_view path, OpenMode mode, Share share) {
   File f;
-  if (FileErrorKind k = faults::Check(Op::open, path); k != FileErrorKind::none) {
+  if (mode == OpenMode::read) share = ShareForReading(path, share);
+  if (FileErrorKind k = faults::Check(Op::open, path, OpenDetail(mode, share)); k != FileErrorKind::none) {
     f.error_ = Fail(k);
     return f;
   }
   bool exists = false;
   bool created = false;
+  bool locked = false;
+  const short lock = LockFor(mode, share);
   std::string host;
   int fd = -1;
   if (ExpectsExisting(mode)) {
@@ -218,7 +271,7 @@ File File::Open(std::u16string_view path, OpenMode mode, Share share) {
       f.error_ = Fail(FileErrorKind::badPath);
       return f;
     }
-    fd = OpenHost(host, exists, mode, &created);
+    fd = OpenHost(host, exists, mode, lock, &created, &locked);
   }
   if (fd < 0) {
     f.error_ = errno == EEXIST ? Fail(FileErrorKind::alreadyExists, EEXIST) : FromErrnoAt(host);
@@ -239,8 +292,8 @@ File File::Open(std::u16string_view path, OpenMode mode, Share share) {
     }
     if (!CreatesMissing(mode)) f.sizeAtStart_ = int64_t(st.st_size);
   }
-  if (int lock = LockFor(mode, share); lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
-    f.error_ = errno == EWOULDBLOCK ? Fail(FileErrorKind::sharingViolation, errno) : FromErrno();
+  if (lock != F_UNLCK && !locked && !TakeLock(fd, lock)) {
+    f.error_ = IsLockConflict(errno) ? Fail(FileErrorKind::sharingViolation, errno) : FromErrno();
     ::close(fd);
     return f;
   }
@@ -339,6 +392,15 @@ bool File::Seek(uint64_t offset) {
   return true;
 }
 
+bool File::Truncate() {
+  if (!BeginTransfer(true)) return false;
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
+    error_ = FromErrno();
+    return false;
+  }
+  return true;
+}
+
 std::optional<uint64_t> File::Size() {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
@@ -402,12 +464,20 @@ FileError SetReadOnly(std::u16string_view path, bool readOnly) {
   return {};
 }
 
-FileError CreateDirectory(std::u16string_view path) {
+FileError CreateDirectory(std::u16string_view path, std::u16string_view securityDescriptor) {
   if (FileErrorKind k = faults::Check(Op::createDirectory); k != FileErrorKind::none) return Fail(k);
+  if (!securityDescriptor.empty() && !ParseSecurityDescriptor(securityDescriptor))
+    return Fail(FileErrorKind::generic, EINVAL);
   std::string host = HostPath(path);
   if (host.empty()) return Fail(FileErrorKind::badPath);
   if (::mkdir(host.c_str(), 0755) != 0) return errno == ENOENT ? Fail(FileErrorKind::badPath, ENOENT) : FromErrno();
   NoteHostEntryAdded(host);
+  if (!securityDescriptor.empty())
+    if (FileError recorded = RecordFolderSecurity(path, securityDescriptor)) {
+      ::rmdir(host.c_str());
+      NoteHostEntryRemoved(host);
+      return recorded;
+    }
   return {};
 }
 
@@ -415,8 +485,10 @@ FileError RemoveDirectory(std::u16string_view path) {
   if (FileErrorKind k = faults::Check(Op::remove, path); k != FileErrorKind::none) return Fail(k);
   std::string host = HostPath(path);
   if (host.empty()) return Fail(FileErrorKind::badPath);
+  if (HeldOpen(host)) return SharingViolation();
   if (::rmdir(host.c_str()) != 0) return FromErrnoAt(host);
   NoteHostEntryRemoved(host);
+  ForgetFolderSecurity(path);
   return {};
 }
 
@@ -432,6 +504,7 @@ FileError RemoveFile(std::u16string_view path) {
   }
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode)))
     return Fail(FileErrorKind::accessDenied, EACCES);
+  if (HeldOpen(host)) return SharingViolation();
   if (::unlink(host.c_str()) != 0) return FromErrnoAt(host);
   NoteHostEntryRemoved(host);
   return {};
@@ -444,11 +517,13 @@ FileError RenameFile(std::u16string_view from, std::u16string_view to, bool repl
   if (hostFrom.empty() || hostTo.empty()) return Fail(FileErrorKind::badPath);
   struct stat st;
   if (::lstat(hostFrom.c_str(), &st) != 0) return FromErrnoAt(hostFrom);
+  if (HeldOpen(hostFrom)) return SharingViolation();
   if (hostTo == hostFrom) {
     hostTo = HostPathKeepingName(to);
   } else if (::lstat(hostTo.c_str(), &st) == 0) {
     if (!replaceExisting) return Fail(FileErrorKind::alreadyExists, EEXIST);
     if (S_ISDIR(st.st_mode) || IsReadOnlyMode(st.st_mode)) return Fail(FileErrorKind::accessDenied, EACCES);
+    if (HeldOpen(hostTo)) return SharingViolation();
   }
   if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return FromErrnoAt(hostTo);
   NoteHostEntryRemoved(hostFrom);
@@ -478,16 +553,19 @@ bool NameExists(std::u16string_view path) {
   return exists;
 }
 
-std::u16string TemporaryFileName() {
-  NamesFolder folder = TemporaryFolderForNames();
-  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n) {
-    std::string name = "tmp" + std::to_string(n);
-    std::u16string candidate = folder.dir + Utf8ToWide(name);
-    if (!folder.host.empty() && ListedAsMissing(folder.host, folder.status, name)) return candidate;
-    if (!NameExists(candidate)) return candidate;
+intptr_t HoldFolder(std::u16string_view path) {
+  std::string host = HostPath(path);
+  int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!TakeLock(fd, F_RDLCK)) {
+    ::close(fd);
+    return -1;
   }
-  return {};
+  return fd;
 }
 
+void ReleaseFolder(intptr_t hold) { ::close(int(hold)); }
+
+void RemoveAtNextStart(std::u16string_view) {}
 
 }  // namespace win

@@ -14,6 +14,9 @@
 #include "platform/host/temporary_files.h"
 #include "platform/base/windows_api.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 namespace win {
 namespace {
 
@@ -67,7 +70,8 @@ FileError LastError() { return FromSystemError(::GetLastError()); }
     case OpenMode::write:
     case OpenMode::createNew: return GENERIC_WRITE;
     case OpenMode::readWrite:
-    case OpenMode::createReadWrite: return GENERIC_READ | GENERIC_WRITE;
+    case OpenMode::createReadWrite:
+    case OpenMode::createNewReadWrite: return GENERIC_READ | GENERIC_WRITE;
   }
   return GENERIC_READ;
 }
@@ -78,7 +82,8 @@ FileError LastError() { return FromSystemError(::GetLastError()); }
     case OpenMode::readWrite: return OPEN_EXISTING;
     case OpenMode::write:
     case OpenMode::createReadWrite: return CREATE_ALWAYS;
-    case OpenMode::createNew: return CREATE_NEW;
+    case OpenMode::createNew:
+    case OpenMode::createNewReadWrite: return CREATE_NEW;
   }
   return OPEN_EXISTING;
 }
@@ -111,7 +116,8 @@ File::~File() {
 
 File File::Open(std::u16string_view path, OpenMode mode, Share share) {
   File f;
-  if (FileErrorKind k = faults::Check(Op::open, path); k != FileErrorKind::none) {
+  if (mode == OpenMode::read) share = ShareForReading(path, share);
+  if (FileErrorKind k = faults::Check(Op::open, path, OpenDetail(mode, share)); k != FileErrorKind::none) {
     f.error_ = Fail(k);
     return f;
   }
@@ -185,6 +191,17 @@ bool File::Seek(uint64_t offset) {
   return true;
 }
 
+bool File::Truncate() {
+  if (!BeginTransfer(true)) return false;
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  if (!::SetFilePointerEx(HandleOf(fd_), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(HandleOf(fd_))) {
+    error_ = LastError();
+    return false;
+  }
+  return true;
+}
+
 std::optional<uint64_t> File::Size() {
   LARGE_INTEGER size;
   if (fd_ < 0 || !::GetFileSizeEx(HandleOf(fd_), &size)) {
@@ -244,11 +261,44 @@ FileError SetReadOnly(std::u16string_view path, bool readOnly) {
   return {};
 }
 
-FileError CreateDirectory(std::u16string_view path) {
+FileError CreateDirectory(std::u16string_view path, std::u16string_view securityDescriptor) {
   if (FileErrorKind k = faults::Check(Op::createDirectory); k != FileErrorKind::none) return Fail(k);
+  ::SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  if (!securityDescriptor.empty()) {
+    std::wstring text = WideString(securityDescriptor);
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                                &attributes.lpSecurityDescriptor, nullptr))
+      return LastError();
+  }
   std::wstring wide = WideString(path);
-  if (!::CreateDirectoryW(wide.c_str(), nullptr)) return LastError();
-  return {};
+  const bool made = ::CreateDirectoryW(wide.c_str(), securityDescriptor.empty() ? nullptr : &attributes);
+  FileError error = made ? FileError{} : LastError();
+  if (attributes.lpSecurityDescriptor) ::LocalFree(attributes.lpSecurityDescriptor);
+  return error;
+}
+
+std::optional<std::u16string> GetSecurityDescriptor(std::u16string_view path, FileError* error) {
+  std::wstring wide = WideString(path);
+  constexpr ::SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  ::PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ::DWORD rc = ::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, kParts, nullptr, nullptr, nullptr, nullptr,
+                                       &descriptor);
+  if (rc != ERROR_SUCCESS) {
+    if (error) *error = FromSystemError(rc);
+    return std::nullopt;
+  }
+  ::LPWSTR text = nullptr;
+  const bool converted =
+      ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, kParts, &text, nullptr);
+  ::LocalFree(descriptor);
+  if (!converted) {
+    if (error) *error = LastError();
+    return std::nullopt;
+  }
+  std::u16string result = native::Text(text);
+  ::LocalFree(text);
+  return result;
 }
 
 FileError RemoveDirectory(std::u16string_view path) {
@@ -299,11 +349,20 @@ bool NameExists(std::u16string_view path) {
   return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::u16string TemporaryFileName() {
-  std::u16string folder = TemporaryDirectory();
-  for (unsigned n = 1; n <= kMaxTemporaryNumber; ++n)
-    if (std::u16string candidate = NumberedTemporaryName(folder, n); !NameExists(candidate)) return candidate;
-  return {};
+intptr_t HoldFolder(std::u16string_view path) {
+  std::wstring wide = WideString(path);
+  // Others may list and change what is inside, but nobody may rename or
+  // remove the folder itself while this handle is open.
+  ::HANDLE h = ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
+}
+
+void ReleaseFolder(intptr_t hold) { ::CloseHandle(HandleOf(hold)); }
+
+void RemoveAtNextStart(std::u16string_view path) {
+  std::wstring wide = WideString(path);
+  ::MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace win

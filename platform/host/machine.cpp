@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/host/file_security.h"
 #include "platform/host/machine_internal.h"
 #include "platform/host/registry_seed.h"
 #include "platform/host/system_tools.h"
@@ -47,6 +48,7 @@ void LayOutFreshMachine(const MachineState& s) {
     MakeHostDirectories(profile + f);
   InstallSystemTools(s.root + "/drive_c/windows/system32");
   registry::SeedMachineRegistry(s.root, u"C:\\users\\" + s.user);
+  SeedMachineSecurity(s.root, u"C:\\users\\" + s.user, UserSid());
 }
 
 MachineState& Loaded() {
@@ -103,6 +105,8 @@ const std::u16string& UserName() {
 }
 
 std::u16string UserProfileDirectory() { return u"C:\\users\\" + UserName(); }
+
+std::u16string UserSid() { return u"S-1-5-21-1004336348-1177238915-682003330-1001"; }
 
 std::u16string GetCurrentDirectory() {
   std::lock_guard lock(StateMutex());

@@ -23,6 +23,9 @@ void ReloadMachine();
 const std::u16string& UserName();
 // C:\users\<name>
 std::u16string UserProfileDirectory();
+// The user's SID as text ("S-1-5-21-...-1001"): on Windows the process
+// token's user; the emulated machine's user has one fixed SID.
+std::u16string UserSid();
 
 // The current directory of the emulated process, initially C:\ .
 std::u16string GetCurrentDirectory();

@@ -46,6 +46,9 @@ int64_t ReadHostDescriptorAt(int descriptor, void* buffer, size_t size, uint64_t
 // Copies the rest of the source into the destination through a buffer.
 bool CopyThroughBuffer(File& source, File& destination);
 
+// "<mode> <sharing>" of an open, for the fault injector's trace.
+std::string_view OpenDetail(OpenMode mode, Share share);
+
 // The layer created or removed this host file or directory.
 void NoteHostEntryAdded(const std::string& hostPath);
 void NoteHostEntryRemoved(const std::string& hostPath);

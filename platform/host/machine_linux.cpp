@@ -255,11 +255,6 @@ std::string SpelledHostPath(std::u16string_view path) {
   return JoinHost(p.base, p.parts, p.parts.size());
 }
 
-bool ListedAsMissing(const std::string& hostDirectory, const struct stat& directoryStatus, std::string_view name) {
-  bool listed = false;
-  return !Listings().LookUp(hostDirectory, name, &directoryStatus, &listed) && listed;
-}
-
 void NoteHostEntryAdded(const std::string& hostPath) { Listings().Note(hostPath, true); }
 void NoteHostEntryRemoved(const std::string& hostPath) { Listings().Note(hostPath, false); }
 

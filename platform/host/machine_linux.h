@@ -18,8 +18,4 @@ enum class Expect { any, missing };
 std::string ResolveHostPath(std::u16string_view path, bool* exists, struct stat* status = nullptr,
                             Expect expect = Expect::any);
 
-// Whether the listing of a host directory, whose status the caller has just
-// read, shows that no name of any case like this one exists there.
-bool ListedAsMissing(const std::string& hostDirectory, const struct stat& directoryStatus, std::string_view name);
-
 }  // namespace win

@@ -13,6 +13,8 @@
 #include "platform/host/machine_internal.h"
 #include "platform/base/windows_api.h"
 
+#include <sddl.h>
+
 namespace win {
 
 using native::WideString;
@@ -34,6 +36,23 @@ const std::u16string& UserName() {
 }
 
 std::u16string UserProfileDirectory() { return GetEnvironmentVariable(u"USERPROFILE").value_or(u""); }
+
+std::u16string UserSid() {
+  ::HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  std::u16string sid;
+  ::DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  ::LPWSTR text = nullptr;
+  if (size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ::ConvertSidToStringSidW(reinterpret_cast<::TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    sid = native::Text(text);
+    ::LocalFree(text);
+  }
+  ::CloseHandle(token);
+  return sid;
+}
 
 std::u16string GetCurrentDirectory() {
   ::DWORD size = ::GetCurrentDirectoryW(0, nullptr);

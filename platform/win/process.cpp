@@ -1,7 +1,7 @@
 #include "platform/win/process.h"
 
 #include <atomic>
-#include <cerrno>
+#include <cstdlib>
 
 #include "platform/base/console.h"
 #include "platform/base/text.h"
@@ -11,6 +11,7 @@
 #include "platform/host/machine.h"
 #include "platform/host/system_tools.h"
 #include "platform/win/code_page.h"
+#include "platform/win/desktop_shell.h"
 #include "platform/win/journal.h"
 #include "platform/win/security.h"
 
@@ -18,6 +19,9 @@ namespace win {
 namespace {
 
 using handles::ProcessState;
+
+constexpr std::u16string_view kWindowsFolder = u"C:\\windows";
+constexpr std::u16string_view kSystemFolder = u"C:\\windows\\system32";
 
 // The environment of a started program: "NAME=value" texts in UTF-8.
 using Environment = std::vector<std::string>;
@@ -87,18 +91,6 @@ bool HasExtension(std::u16string_view path) {
 std::u16string QuotedIfBlank(std::u16string_view text) {
   if (text.find_first_of(u" \t") == std::u16string_view::npos) return std::u16string(text);
   return u"\"" + std::u16string(text) + u"\"";
-}
-
-int ErrnoOf(LONG error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return ENOENT;
-    case ERROR_BAD_EXE_FORMAT: return ENOEXEC;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_NOT_ENOUGH_MEMORY: return ENOMEM;
-    default: return EINVAL;
-  }
 }
 
 LONG InjectedFault() { return Win32ErrorOf(faults::Check(faults::Op::processStart)); }
@@ -202,16 +194,6 @@ LONG StartProgram(const Launch& launch, std::shared_ptr<ProcessState>* process) 
   return ERROR_SUCCESS;
 }
 
-// Starts and waits: the exit code, or -1 with errno.
-int RunAndWait(const Launch& launch) {
-  std::shared_ptr<ProcessState> process;
-  if (LONG rc = StartProgram(launch, &process); rc != ERROR_SUCCESS) {
-    errno = ErrnoOf(rc);
-    return -1;
-  }
-  return int(handles::WaitForExit(process));
-}
-
 LONG LaunchDirectory(LPCWSTR requested, std::u16string* directory) {
   *directory = requested ? FullWindowsPath(requested) : GetCurrentDirectory();
   return !directory->empty() && IsDirectory(*directory) ? ERROR_SUCCESS : LONG(ERROR_DIRECTORY);
@@ -241,72 +223,7 @@ LONG FindProgramOfCommandLine(std::u16string_view commandLine, Launch* launch) {
   return ERROR_FILE_NOT_FOUND;
 }
 
-// The command processor: COMSPEC, or cmd.exe of the system folders.
-std::optional<std::u16string> CommandProcessor() {
-  if (std::optional<std::u16string> comspec = GetEnvironmentVariable(u"COMSPEC")) {
-    std::u16string full = FullWindowsPath(*comspec);
-    if (full.empty() || !IsRegularFile(full)) return std::nullopt;
-    return full;
-  }
-  return SearchProgramFile(u"cmd.exe", false);
-}
-
 }  // namespace
-
-intptr_t _wspawnv(int mode, const char16_t* cmdname, const char16_t* const* argv) {
-  if (!cmdname || !argv || !argv[0] || mode != _P_WAIT) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (LONG rc = InjectedFault(); rc != ERROR_SUCCESS) {
-    errno = ErrnoOf(rc);
-    return -1;
-  }
-  Launch launch;
-  launch.program = FullWindowsPath(cmdname);
-  if (!launch.program.empty() && !IsRegularFile(launch.program) && !HasExtension(launch.program)) {
-    for (const char16_t* extension : {u".com", u".exe"})
-      if (IsRegularFile(launch.program + extension)) {
-        launch.program += extension;
-        break;
-      }
-  }
-  launch.commandLine = argv[0];
-  for (const char16_t* const* a = argv + 1; *a; ++a) {
-    launch.commandLine += u" ";
-    launch.commandLine += *a;
-    launch.arguments += (a == argv + 1 ? u"" : u" ") + std::u16string(*a);
-  }
-  launch.directory = GetCurrentDirectory();
-  launch.environment = CurrentEnvironment();
-  return RunAndWait(launch);
-}
-
-int _wsystem(const char16_t* command) {
-  std::optional<std::u16string> processor = CommandProcessor();
-  if (!command) return processor ? 1 : 0;
-  if (LONG rc = InjectedFault(); rc != ERROR_SUCCESS) {
-    errno = ErrnoOf(rc);
-    return -1;
-  }
-  if (!processor) {
-    errno = ENOENT;
-    return -1;
-  }
-  Launch launch;
-  launch.program = *processor;
-  launch.arguments = u"/c " + std::u16string(command);
-  launch.commandLine = QuotedIfBlank(*processor) + u" " + launch.arguments;
-  launch.directory = GetCurrentDirectory();
-  launch.environment = CurrentEnvironment();
-  return RunAndWait(launch);
-}
-
-int system(const char* command) {
-  if (!command) return _wsystem(nullptr);
-  std::u16string wide = AnsiToWide(command);
-  return _wsystem(wide.c_str());
-}
 
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*, BOOL,
                     DWORD dwCreationFlags, void* lpEnvironment, LPCWSTR lpCurrentDirectory,
@@ -341,6 +258,13 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, SECURITY_AT
   return TRUE;
 }
 
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+  if (!lpBuffer || uSize <= kSystemFolder.size()) return UINT(kSystemFolder.size() + 1);
+  std::copy(kSystemFolder.begin(), kSystemFolder.end(), lpBuffer);
+  lpBuffer[kSystemFolder.size()] = u'\0';
+  return UINT(kSystemFolder.size());
+}
+
 DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
   if (!lpszLongPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -360,6 +284,25 @@ DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuf
   std::copy(path.begin(), path.end(), lpszShortPath);
   lpszShortPath[path.size()] = u'\0';
   return DWORD(path.size());
+}
+
+bool ShellExecuteAsDesktopUser(std::u16string_view program, std::u16string_view directory) {
+  const char* desktop = std::getenv("QZ_MACHINE_DESKTOP");
+  if (desktop && std::string_view(desktop) == "none") return false;
+  if (InjectedFault() != ERROR_SUCCESS) return false;
+  Launch launch;
+  launch.program = FullWindowsPath(program);
+  if (launch.program.empty() || !IsRegularFile(launch.program)) return false;
+  launch.commandLine = QuotedIfBlank(launch.program);
+  const std::u16string folder(directory);
+  if (LaunchDirectory(folder.empty() ? nullptr : folder.c_str(), &launch.directory) != ERROR_SUCCESS) return false;
+  launch.environment = CurrentEnvironment();
+  SetVariable(launch.environment, "QZ_MACHINE_ELEVATED", "0");
+  std::shared_ptr<ProcessState> process;
+  if (StartProgram(launch, &process) != ERROR_SUCCESS) return false;
+  // The shell keeps nothing of it: a host process is collected later.
+  CloseHandle(handles::NewProcessHandle(std::move(process)));
+  return true;
 }
 
 std::vector<std::u16string> CommandLineToArguments(std::u16string_view commandLine) {
@@ -424,7 +367,8 @@ std::optional<std::u16string> SearchProgramFile(std::u16string_view name, bool a
     if (!full.empty() && IsRegularFile(full)) return full;
     return std::nullopt;
   }
-  std::u16string windows = GetEnvironmentVariable(u"SystemRoot").value_or(u"C:\\windows");
+  // The system's folders, whatever the environment says of them.
+  const std::u16string windows(kWindowsFolder);
   for (const std::u16string& folder :
        {GetCurrentDirectory(), windows + u"\\system32", windows + u"\\system", windows}) {
     std::u16string full = FullWindowsPath(folder + u"\\" + file);

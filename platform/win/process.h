@@ -1,5 +1,7 @@
-// Starting programs of the emulated machine: the C runtime's start-and-wait
-// and command-processor runs, and CreateProcessW.
+// Starting programs of the emulated machine: CreateProcessW. (The C
+// runtime's start-and-wait and command-processor runs are left out: a
+// program named without its full path, or run through the command
+// processor that COMSPEC names, could be anyone's.)
 //
 // A program is a file of the machine, named by its Windows path. What runs
 // depends on the file's first bytes:
@@ -28,34 +30,11 @@
 
 namespace win {
 
-// Windows' C runtime defines these as macros of the same values.
-#undef _P_WAIT
-#undef _P_NOWAIT
-inline constexpr int _P_WAIT = 0;
-inline constexpr int _P_NOWAIT = 1;
-
-// Starts cmdname (a path, relative to the current directory; ".com" and
-// ".exe" are tried when it has no extension) with the arguments joined by
-// single spaces into its command line, as given: an argument with a space
-// is split unless the caller quotes it. Only _P_WAIT is supported: the
-// program's exit code, or -1 with errno (ENOENT, ENOEXEC, EACCES, EINVAL)
-// when it cannot be started.
-intptr_t _wspawnv(int mode, const char16_t* cmdname, const char16_t* const* argv);
-
-// The argument list ends with a null pointer, as on Windows.
-template <class... Rest>
-intptr_t _wspawnl(int mode, const char16_t* cmdname, const char16_t* arg0, Rest... rest) {
-  const char16_t* argv[] = {arg0, static_cast<const char16_t*>(rest)..., nullptr};
-  return _wspawnv(mode, cmdname, argv);
-}
-
-// Runs "COMSPEC /c command" (cmd.exe of the system folders when COMSPEC is
-// unset) and waits: the command processor's exit code, or -1 with errno when
-// it cannot be started. A null command asks whether a command processor
-// exists (non-zero) or not (0). system takes 8-bit text in the ANSI code
-// page (code_page.h), as the C runtime converts it.
-int _wsystem(const char16_t* command);
-int system(const char* command);
+// The system folder as a program sees it: C:\windows\system32 on the
+// emulated machine (a 32-bit program on 64-bit Windows reaches its own,
+// SysWOW64, under that name). Its length, or the size needed with the NUL
+// when the buffer is too small.
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
 struct STARTUPINFOW {
   DWORD cb = 0;

@@ -1,14 +1,8 @@
-// Starting programs on the running Windows: the C runtime's start-and-wait
-// and command-processor runs, and CreateProcessW, each the system's own.
+// Starting programs on the running Windows: CreateProcessW, the system's own.
 // Every start counts as one faults::Op::processStart operation.
-#include <cerrno>
-#include <cstdlib>
-
 #include "platform/host/fault_injection.h"
 #include "platform/win/process.h"
 #include "platform/base/windows_api.h"
-
-#include <process.h>
 
 namespace win {
 namespace {
@@ -17,42 +11,7 @@ using native::Wide;
 
 LONG InjectedFault() { return Win32ErrorOf(faults::Check(faults::Op::processStart)); }
 
-int ErrnoOf(LONG error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    default: return EINVAL;
-  }
-}
-
 }  // namespace
-
-intptr_t _wspawnv(int mode, const char16_t* cmdname, const char16_t* const* argv) {
-  if (LONG rc = InjectedFault(); rc != ERROR_SUCCESS) {
-    errno = ErrnoOf(rc);
-    return -1;
-  }
-  return ::_wspawnv(mode, Wide(cmdname), reinterpret_cast<const wchar_t* const*>(argv));
-}
-
-int _wsystem(const char16_t* command) {
-  if (command)
-    if (LONG rc = InjectedFault(); rc != ERROR_SUCCESS) {
-      errno = ErrnoOf(rc);
-      return -1;
-    }
-  return ::_wsystem(Wide(command));
-}
-
-int system(const char* command) {
-  if (command)
-    if (LONG rc = InjectedFault(); rc != ERROR_SUCCESS) {
-      errno = ErrnoOf(rc);
-      return -1;
-    }
-  return ::system(command);
-}
 
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*,
                     BOOL bInheritHandles, DWORD dwCreationFlags, void* lpEnvironment, LPCWSTR lpCurrentDirectory,
@@ -91,6 +50,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, SECURITY_AT
   lpProcessInformation->dwThreadId = started.dwThreadId;
   return TRUE;
 }
+
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return ::GetSystemDirectoryW(Wide(lpBuffer), uSize); }
 
 DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
   return ::GetShortPathNameW(Wide(lpszLongPath), Wide(lpszShortPath), cchBuffer);

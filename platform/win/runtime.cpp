@@ -7,6 +7,7 @@
 
 #include "platform/base/console.h"
 #include "platform/base/text.h"
+#include "platform/host/file_system.h"
 #include "platform/host/host_process.h"
 #include "platform/win/message_box.h"
 
@@ -76,6 +77,12 @@ void SetSleepHook(SleepHook hook) {
 }
 
 void ExitProcess(int status) {
+  // Out of memory, the folder stays (only administrators may open it): the
+  // process ends all the same, with its own status.
+  try {
+    RemovePrivateTemporaryFolder();
+  } catch (...) {
+  }
   {
     std::lock_guard lock(ConsoleMutex());
     std::fflush(stdout);

@@ -16,9 +16,10 @@ void Sleep(unsigned milliseconds);
 using SleepHook = std::function<void(unsigned)>;
 void SetSleepHook(SleepHook hook);
 
-// Ends the process at once with the status, from any thread: output is
-// flushed, and no destructor runs, so objects that another thread still
-// uses stay valid until the end.
+// Ends the process at once with the status, from any thread: the private
+// folder of temporary files goes (file_system.h), output is flushed, and no
+// destructor runs, so objects that another thread still uses stay valid
+// until the end.
 [[noreturn]] void ExitProcess(int status);
 
 // "Out of Memory!" in the message box, then the end with status -1. Needs

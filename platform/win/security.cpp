@@ -153,7 +153,7 @@ WindowsVersion EmulatedWindowsVersion() {
   if (!setting || !*setting) return WindowsVersion{};
   if (std::optional<WindowsVersion> v = ParseVersion(setting)) return *v;
   WarnOnce(std::string("QZ_MACHINE_VERSION=") + setting +
-           " is not a Windows version such as 6.1 or 6.1.7601; the machine reports 6.2.");
+           " is not a Windows version such as 6.1 or 6.1.7601; the machine reports 10.0.");
   return WindowsVersion{};
 }
 

@@ -1,8 +1,10 @@
 // Version tests and the process token of the emulated Windows.
 //
-// The version is 6.2 unless QZ_MACHINE_VERSION says otherwise ("6.1",
-// "5.1", "10.0", optionally with a build number: "6.1.7601"): a program
-// without a compatibility manifest sees Windows 8 or later as 6.2.
+// The version is 10.0 (Windows 10, as the installer, whose manifest names
+// the systems it supports, sees it) unless QZ_MACHINE_VERSION says
+// otherwise ("6.1", "5.1", "6.2", optionally with a build number:
+// "6.1.7601"); a program without such a manifest would see Windows 8 or
+// later as 6.2.
 // The token is elevated unless QZ_MACHINE_ELEVATED is "0" (not elevated) or
 // "fail" (the token opens, but asking it for its elevation fails with
 // ERROR_ACCESS_DENIED).
@@ -65,9 +67,9 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* lpVersionInformation, DWORD dwTypeMask
 
 // The emulated version (QZ_MACHINE_VERSION).
 struct WindowsVersion {
-  DWORD major = 6;
-  DWORD minor = 2;
-  DWORD build = 9200;
+  DWORD major = 10;
+  DWORD minor = 0;
+  DWORD build = 19045;
 };
 WindowsVersion EmulatedWindowsVersion();
 

@@ -166,10 +166,13 @@ TEST_F(EndToEnd, ClickingThroughAnUpdateOfBothBuildsMakesFourLinks) {
   EXPECT_EQ(GetFile(dir + u"\\Zorvelx86.exe"), catalogue.Content(".\\Zorvelx86.exe"));
   EXPECT_FALSE(HostExists(dir + u"\\ASCx86.dll"));
   std::vector<std::u16string> texts = MessageTexts();
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0].rfind(u"You have User Account Control(UAC) enabled", 0), 0u);
   EXPECT_EQ(texts[1], u"Are you really, really sure you want to do that?");
-  EXPECT_EQ(texts[2], u"Quenda Zorvel has been successfully updated");
+  // A folder below the drive's root that existed: any user may change it.
+  EXPECT_EQ(texts[2].rfind(u"Users without administrator rights may change what is in the folder \"" + dir + u"\"", 0),
+            0u);
+  EXPECT_EQ(texts[3], u"Quenda Zorvel has been successfully updated");
 
   const std::u16string desktop = DesktopFolder() + u"\\Quenda Zorvel.lnk";
   const std::u16string desktopX86 = DesktopFolder() + u"\\Quenda Zorvel(x86).lnk";

@@ -57,6 +57,7 @@ std::vector<TracedOp> ReadTrace(const fs::path& file) {
     TracedOp op;
     fields >> op.kind >> op.n;
     std::getline(fields >> std::ws, op.path);
+    op.path = op.path.substr(0, op.path.find('\t'));  // an open's mode follows a tab
     ops.push_back(std::move(op));
   }
   return ops;

@@ -23,74 +23,79 @@ class PreviewHandlers : public qztest::DesktopMachine {
   }
 };
 
+// regsvr32 runs in the system folder, its current folder.
+const std::string kSys = "C:\\windows\\system32";
+
 TEST_F(PreviewHandlers, On64BitWindowsTheX64PairIsRegisteredDirectly) {
   InstallDlls(kPlainDir, {u"ASCx64.dll", u"ASYx64.dll"});
   qz::RegisterPreviewHandlers();
   EXPECT_EQ(Journal(), (std::vector<std::string>{
-                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|C:\\",
-                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|C:\\",
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|" + kSys,
                        }));
 }
 
-TEST_F(PreviewHandlers, On32BitWindowsTheFailedDirectRunsFallBackToTheX86Pair) {
+TEST_F(PreviewHandlers, On32BitWindowsTheFailedRunsFallBackToTheX86Pair) {
   UseArchitecture("x86");
   InstallDlls(kPlainDir, {u"ASCx86.dll", u"ASYx86.dll"});
   qz::RegisterPreviewHandlers();
   EXPECT_EQ(Journal(), (std::vector<std::string>{
-                           "regsvr32|/s |1|C:\\",  // the absent x64 DLLs have no short path
-                           "regsvr32|/s |1|C:\\",
-                           "regsvr32|/s C:\\Quenda\\ASCx86.dll|0|C:\\",
-                           "cmd|/c regsvr32.exe /s C:\\Quenda\\ASCx86.dll|0|C:\\",
-                           "regsvr32|/s C:\\Quenda\\ASYx86.dll|0|C:\\",
-                           "cmd|/c regsvr32.exe /s C:\\Quenda\\ASYx86.dll|0|C:\\",
+                           "regsvr32|/s |1|" + kSys,  // the absent x64 DLLs have no short path
+                           "regsvr32|/s |1|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASCx86.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASYx86.dll|0|" + kSys,
                        }));
 }
 
-TEST_F(PreviewHandlers, OneFailedDirectRunSendsThePairThroughTheCommandProcessor) {
+TEST_F(PreviewHandlers, OneFailedRunRegistersThePairAgain) {
   InstallDlls(kPlainDir, {u"ASCx64.dll"});  // ASYx64.dll missing
   qz::RegisterPreviewHandlers();
-  std::vector<std::string> journal = Journal();
-  ASSERT_EQ(journal.size(), 6u);
-  EXPECT_EQ(journal[0], "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|C:\\");
-  EXPECT_EQ(journal[1], "regsvr32|/s |1|C:\\");
-  EXPECT_EQ(journal[3], "cmd|/c regsvr32.exe /s C:\\Quenda\\ASCx64.dll|0|C:\\");
-  EXPECT_EQ(journal[5], "cmd|/c regsvr32.exe /s |1|C:\\");  // no short path: no DLL named
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s |1|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s |1|" + kSys,  // no short path: no DLL named
+                       }));
 
-  // A direct start that cannot start at all counts as a failure too.
+  // A run that cannot start at all counts as a failure too.
   std::remove(win::JournalPath().c_str());
   InstallDlls(kPlainDir, {u"ASYx64.dll"});
   win::faults::FailNth(win::faults::Op::processStart, 1, win::FileErrorKind::accessDenied);
   qz::RegisterPreviewHandlers();
   EXPECT_EQ(Journal(), (std::vector<std::string>{
-                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|C:\\",
-                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|C:\\",
-                           "cmd|/c regsvr32.exe /s C:\\Quenda\\ASCx64.dll|0|C:\\",
-                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|C:\\",
-                           "cmd|/c regsvr32.exe /s C:\\Quenda\\ASYx64.dll|0|C:\\",
+                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|" + kSys,
                        }));
 }
 
-TEST_F(PreviewHandlers, WithoutRegsvr32BesideComspecOnlyTheCommandProcessorIsUsed) {
+TEST_F(PreviewHandlers, NeitherComspecNorTheCurrentFolderChoosesRegsvr32) {
   InstallDlls(kPlainDir, {u"ASCx64.dll", u"ASYx64.dll"});
-  // Command processors where COMSPEC points, without a regsvr32 beside them.
-  const std::string standIn = GetFile(u"C:\\windows\\system32\\cmd.exe");
-  PutFile(u"C:\\cmd.exe", standIn);
-  PutFile(u"C:\\Tools\\cmd.exe", standIn);
-  for (const char* comspec : {"", "cmd.exe", "C:\\Tools\\cmd.exe"}) {
-    SCOPED_TRACE(comspec);
-    std::remove(win::JournalPath().c_str());
-    SetEnv("COMSPEC", comspec);
-    qz::RegisterPreviewHandlers();
-    qz::UnregisterServerDll(kPlainDir + u"\\ASCx64.dll");
-    EXPECT_EQ(Journal(), (std::vector<std::string>{
-                             "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|C:\\",
-                             "cmd|/c regsvr32.exe /s C:\\Quenda\\ASCx64.dll|0|C:\\",
-                             "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|C:\\",
-                             "cmd|/c regsvr32.exe /s C:\\Quenda\\ASYx64.dll|0|C:\\",
-                             "regsvr32|/s /u C:\\Quenda\\ASCx64.dll|0|C:\\",
-                             "cmd|/c regsvr32.exe /s /u C:\\Quenda\\ASCx64.dll|0|C:\\",
-                         }));
-  }
+  // Programs of that name where a user can put them: where COMSPEC points
+  // and in the current folder. Each would be journaled as a start of its own.
+  for (const char16_t* planted : {u"C:\\Tools\\regsvr32.exe", u"C:\\Tools\\cmd.exe", u"C:\\Downloads\\regsvr32.exe",
+                                  u"C:\\Downloads\\cmd.exe"})
+    PutFile(planted, "MZ planted");
+  SetEnv("COMSPEC", "C:\\Tools\\cmd.exe");
+  ASSERT_TRUE(win::SetCurrentDirectory(u"C:\\Downloads"));
+  qz::RegisterPreviewHandlers();
+  qz::RegisterPreviewHandlersByShell();
+  qz::UnregisterServerDll(kPlainDir + u"\\ASCx64.dll");
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                           "regsvr32|/s C:\\Quenda\\ASYx64.dll|0|" + kSys,
+                           "regsvr32|/s /u C:\\Quenda\\ASCx64.dll|0|" + kSys,
+                       }));
+
+  // Without the system's own regsvr32 nothing is registered: no other one runs.
+  std::remove(win::JournalPath().c_str());
+  ASSERT_FALSE(win::RemoveFile(u"C:\\windows\\system32\\regsvr32.exe"));
+  qz::RegisterPreviewHandlers();
+  qz::UnregisterServerDll(kPlainDir + u"\\ASCx64.dll");
+  EXPECT_TRUE(Journal().empty());
+  EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(PreviewHandlers, APathWithSpacesIsQuoted) {
@@ -98,19 +103,13 @@ TEST_F(PreviewHandlers, APathWithSpacesIsQuoted) {
   const std::string dir = U8(kProductDir);
   qz::RegisterPreviewHandlers();
   qz::UnregisterServerDll(kProductDir + u"\\ASYx64.dll");
-  SetEnv("COMSPEC", "");
   qz::RegisterPreviewHandlersByShell();
-  qz::UnregisterServerDll(kProductDir + u"\\ASYx64.dll");
   EXPECT_EQ(Journal(), (std::vector<std::string>{
-                           "regsvr32|/s \"" + dir + "\\ASCx64.dll\"|0|C:\\",
-                           "regsvr32|/s \"" + dir + "\\ASYx64.dll\"|0|C:\\",
-                           "regsvr32|/s /u \"" + dir + "\\ASYx64.dll\"|0|C:\\",
-                           "regsvr32|/s \"" + dir + "\\ASCx64.dll\"|0|C:\\",
-                           "cmd|/c regsvr32.exe /s \"" + dir + "\\ASCx64.dll\"|0|C:\\",
-                           "regsvr32|/s \"" + dir + "\\ASYx64.dll\"|0|C:\\",
-                           "cmd|/c regsvr32.exe /s \"" + dir + "\\ASYx64.dll\"|0|C:\\",
-                           "regsvr32|/s /u \"" + dir + "\\ASYx64.dll\"|0|C:\\",
-                           "cmd|/c regsvr32.exe /s /u \"" + dir + "\\ASYx64.dll\"|0|C:\\",
+                           "regsvr32|/s \"" + dir + "\\ASCx64.dll\"|0|" + kSys,
+                           "regsvr32|/s \"" + dir + "\\ASYx64.dll\"|0|" + kSys,
+                           "regsvr32|/s /u \"" + dir + "\\ASYx64.dll\"|0|" + kSys,
+                           "regsvr32|/s \"" + dir + "\\ASCx64.dll\"|0|" + kSys,
+                           "regsvr32|/s \"" + dir + "\\ASYx64.dll\"|0|" + kSys,
                        }));
   EXPECT_TRUE(MessageTexts().empty());
 }
@@ -141,7 +140,7 @@ TEST_F(PreviewHandlers, OverwritingAnInstalledDllUnregistersItBeforeThePauseAndT
 
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, 500u);
-  EXPECT_EQ(pauses[0].journal, std::vector<std::string>{"regsvr32|/s /u \"" + U8(dll) + "\"|0|C:\\"});
+  EXPECT_EQ(pauses[0].journal, std::vector<std::string>{"regsvr32|/s /u \"" + U8(dll) + "\"|0|" + kSys});
   EXPECT_EQ(pauses[0].content, "old DLL");
   EXPECT_EQ(GetFile(dll), "new DLL");
 }
@@ -153,8 +152,8 @@ TEST_F(PreviewHandlers, OnlyAbsoluteDllPathsAreUnregistered) {
     std::vector<std::string> journal;
   } cases[] = {
       {u"Quenda\\ASCX64.DLL", {}},                         // relative: the open only
-      {u"C:\\Fresh\\ASCx64.dll", {"regsvr32|/s /u |1|C:\\"}},  // not there yet: an empty argument, silently failing
-      {u"\\Quenda\\ASYx64.Dll", {"regsvr32|/s /u \\Quenda\\ASYx64.Dll|0|C:\\"}},
+      {u"C:\\Fresh\\ASCx64.dll", {"regsvr32|/s /u |1|" + kSys}},  // not there yet: an empty argument, silently failing
+      {u"\\Quenda\\ASYx64.Dll", {"regsvr32|/s /u \\Quenda\\ASYx64.Dll|0|" + kSys}},
   };
   PutFile(u"C:\\Quenda\\ASYx64.Dll", "installed");
   for (const Case& c : cases) {
@@ -169,23 +168,22 @@ TEST_F(PreviewHandlers, OnlyAbsoluteDllPathsAreUnregistered) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(PreviewHandlers, ShortPathAnsiUsesTheAnsiCodePage) {
+TEST_F(PreviewHandlers, TheDllArgumentIsTheShortPathQuotedWhereItHasASpace) {
   struct Case {
     std::u16string path;
     bool create;
-    std::string expected;
+    std::u16string expected;
   } cases[] = {
-      {u"C:\\Quenda\\ASCx64.dll", true, "C:\\Quenda\\ASCx64.dll"},
-      {u"C:\\Ren\u00e9\\ASCx64.dll", true, "C:\\Ren\xe9\\ASCx64.dll"},
-      {u"C:\\Preis \u20ac\\ASCx64.dll", true, "C:\\Preis \x80\\ASCx64.dll"},
-      // No ANSI byte for U+0100: its low byte, 0, would cut the path short.
-      {u"C:\\\u0100bc\\ASCx64.dll", true, ""},
-      {u"C:\\Missing\\ASCx64.dll", false, ""},
+      {u"C:\\Quenda\\ASCx64.dll", true, u"C:\\Quenda\\ASCx64.dll"},
+      {u"C:\\Preis \u20ac\\ASCx64.dll", true, u"\"C:\\Preis \u20ac\\ASCx64.dll\""},
+      // Any character: the command line is wide text, not the ANSI code page.
+      {u"C:\\\u0100bc\\ASCx64.dll", true, u"C:\\\u0100bc\\ASCx64.dll"},
+      {u"C:\\Missing\\ASCx64.dll", false, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.path));
     if (c.create) PutFile(c.path, "x");
-    EXPECT_EQ(qz::GetShortPathAnsi(c.path), c.expected);
+    EXPECT_EQ(qz::Regsvr32Argument(c.path), c.expected);
   }
 }
 

@@ -110,14 +110,27 @@ TEST_F(Privileges, StampHoldsTheSecondsSince1970AsALittleEndianDouble) {
   EXPECT_FALSE(HostExists(u"C:\\missing\\dir\\stamp.bin"));
 }
 
-TEST_F(Privileges, ElevatedUnderUacTheProductStartsThroughRunasAsTheBasicUser) {
+TEST_F(Privileges, ElevatedUnderUacTheDesktopsShellStartsTheProduct) {
   PutFile(kExecutable, "MZ Zorvelx64.exe");
+  EXPECT_EQ(qz::LaunchProduct(kExecutable), qz::ProductLaunch::handedToBasicUser);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"start|" + U8(kExecutable) + "|0|" + U8(kProductDir)});
+  EXPECT_EQ(win::ReadJournal().front().elevation, u"not elevated");
+}
+
+TEST_F(Privileges, WithoutADesktopShellRunasOfTheSystemFolderStartsItAsTheBasicUser) {
+  PutFile(kExecutable, "MZ Zorvelx64.exe");
+  SetEnv("QZ_MACHINE_DESKTOP", "none");
+  // What a user can plant: runas beside the current folder and a command
+  // processor of their own. Neither runs.
+  PutFile(u"C:\\Downloads\\runas.exe", "MZ planted");
+  PutFile(u"C:\\Downloads\\cmd.exe", "MZ planted");
+  SetEnv("COMSPEC", "C:\\Downloads\\cmd.exe");
+  ASSERT_TRUE(win::SetCurrentDirectory(u"C:\\Downloads"));
   EXPECT_EQ(qz::LaunchProduct(kExecutable), qz::ProductLaunch::handedToBasicUser);
   const std::string path = U8(kExecutable);
   EXPECT_EQ(Journal(), (std::vector<std::string>{
-                           "start|" + path + "|0|C:\\",
-                           "runas|/trustlevel:0x20000 \"" + path + "\"|0|C:\\",
-                           "cmd|/c runas /trustlevel:0x20000 \"" + path + "\"|0|C:\\",
+                           "start|" + path + "|0|C:\\windows\\system32",
+                           "runas|/trustlevel:0x20000 \"" + path + "\"|0|C:\\windows\\system32",
                        }));
   EXPECT_EQ(win::ReadJournal().front().elevation, u"not elevated");
 }

@@ -28,32 +28,7 @@ using Database = qztest::UserDatabase;
 
 const std::vector<Database>& Databases() { return qztest::UserDatabases(); }
 
-// The entries of a database as "name=value" texts, whatever its kind.
-std::vector<std::string> Entries(const std::string& name, std::u16string_view path) {
-  std::vector<std::string> out;
-  auto archive = [&](auto read, auto value) {
-    auto result = read(path);
-    if (!result) return;
-    for (const auto& r : (*result)->Records()) out.push_back(win::WideToUtf8(r->partNumber) + "=" + value(*r));
-  };
-  auto number = [](float v) { return std::to_string(int(v)); };
-  if (name == "standard.cap")
-    archive(qz::ReadDatabase<qz::CCapacitorDoc>, [&](const qz::CCapacitorRec& r) { return number(r.capacitance); });
-  else if (name == "standard.ind" || name == "standard.bead")
-    archive(qz::ReadDatabase<qz::CInductorDoc>, [&](const qz::CInductorRec& r) { return number(r.inductance); });
-  else if (name == "standard.res")
-    archive(qz::ReadDatabase<qz::CResistorDoc>, [&](const qz::CResistorRec& r) { return number(r.resistance); });
-  else {
-    std::string text = "\n" + qztest::ReadHostFile(win::HostPath(path));
-    for (size_t pos = 0; (pos = text.find("\n.model ", pos)) != std::string::npos; ++pos) {
-      size_t nameEnd = text.find(' ', pos + 8);
-      size_t v = text.find("V=", nameEnd);
-      out.push_back(text.substr(pos + 8, nameEnd - pos - 8) + "=" + text.substr(v + 2, 1));
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using qztest::Entries;
 
 class UpdateInstallation : public qztest::TempMachine {
  protected:
@@ -240,10 +215,11 @@ TEST_F(UpdateInstallation, ShippedDatabaseThatCannotBeWrittenOutEndsTheProcess) 
     uint64_t nth, times;
     std::string message;
   } cases[] = {
-      {"reserve", win::faults::Op::open, kOpensAhead + 1, 1, "Trouble creating temporary file.\nOut of disk space"},
-      {"open", win::faults::Op::open, kOpensAhead + 2, 3, "Trouble creating temporary file."},
+      // The temporary file is opened once, when it is made, and held: the
+      // gzip reader's open is the next one.
+      {"create", win::faults::Op::open, kOpensAhead + 1, 1, "Trouble creating temporary file.\nOut of disk space"},
       {"write", win::faults::Op::write, 1, 1, "Trouble writing file \".*\\\\tmp.+\""},
-      {"gunzip", win::faults::Op::open, kOpensAhead + 3, 1,
+      {"gunzip", win::faults::Op::open, kOpensAhead + 2, 1,
        "Trouble un-gziping tmpfile: .*\\\\tmp.+\nCould not open uncompression input"},
   };
   for (const Case& c : cases) {

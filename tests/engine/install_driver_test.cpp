@@ -195,22 +195,101 @@ TEST_F(InstallDriver, FirstInstallationRunsTheWholeSequence) {
   EXPECT_EQ(journal.back().directory, dir);
 }
 
-TEST_F(InstallDriver, ElevatedLaunchGoesThroughRunasAndEndsTheProcess) {
+TEST_F(InstallDriver, ElevatedLaunchGoesThroughTheDesktopsShellAndEndsTheProcess) {
   QZ_NEEDS_EMULATED_MACHINE("QZ_MACHINE_ELEVATED and the journal");
   qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
-  EXPECT_EXIT(
-      {
-        qz::OnInstallNow(dialog_);
-        RunToCompletion();
-        std::_Exit(3);  // not reached: the launch ends the process
-      },
-      ::testing::ExitedWithCode(0), "");
-  // The product started without elevation, through runas and the command processor.
-  std::vector<std::u16string> programs;
-  for (const auto& e : qztest::SystemToolJournal()) programs.push_back(e.program + u" " + e.elevation);
-  ASSERT_GE(programs.size(), 3u);
-  programs.erase(programs.begin(), programs.end() - 3);
-  EXPECT_EQ(programs, (std::vector<std::u16string>{u"start not elevated", u"runas elevated", u"cmd elevated"}));
+  for (const char* desktop : {"", "none"}) {
+    SCOPED_TRACE(desktop);
+    qztest::PutEnv("QZ_MACHINE_DESKTOP", desktop);
+    std::remove(win::JournalPath().c_str());
+    EXPECT_EXIT(
+        {
+          qz::OnInstallNow(dialog_);
+          RunToCompletion();
+          std::_Exit(3);  // not reached: the launch ends the process
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The product started without elevation: by the desktop's shell in its
+    // directory, or, with no shell to ask, through runas of the system folder.
+    std::vector<std::u16string> programs;
+    for (const auto& e : qztest::SystemToolJournal())
+      programs.push_back(e.program + u" " + e.elevation + u" " + e.directory);
+    const std::u16string dir = u"C:\\Program Files\\Ombra\\QuendaZorvel";
+    const std::vector<std::u16string> launch =
+        *desktop ? std::vector<std::u16string>{u"start not elevated C:\\windows\\system32",
+                                               u"runas elevated C:\\windows\\system32"}
+                 : std::vector<std::u16string>{u"start not elevated " + dir};
+    ASSERT_GE(programs.size(), launch.size());
+    programs.erase(programs.begin(), programs.end() - std::ptrdiff_t(launch.size()));
+    EXPECT_EQ(programs, launch);
+  }
+  qztest::PutEnv("QZ_MACHINE_DESKTOP", nullptr);
+}
+
+// UAC off: an elevated installer asks no question about rights and starts
+// the product itself, so that the process goes on after the launch.
+void TurnUacOff() {
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegOpenKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                               0, win::KEY_SET_VALUE, &key),
+            0);
+  const win::DWORD off = 0;
+  ASSERT_EQ(win::RegSetValueExW(key, u"EnableLUA", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&off),
+                                sizeof off),
+            0);
+  win::RegCloseKey(key);
+}
+
+TEST_F(InstallDriver, AFreshFolderOutsideTheProgramFoldersGetsTheirProtection) {
+  QZ_NEEDS_EMULATED_MACHINE("the security descriptors that the emulated machine records");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
+  TurnUacOff();
+  dialog_.directory = u"C:\\QZ\\Quenda";
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_TRUE(qz::FileExists(u"C:\\QZ\\Quenda\\Zorvelx64.exe"));
+  // The first folder made gets it; the one below inherits.
+  const std::string log = qztest::ReadHostFile(root_ + "/security.log");
+  EXPECT_NE(log.find("\nC:\\QZ\tD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("C:\\QZ\\Quenda\t"), std::string::npos) << log;
+  EXPECT_EQ(win::GetSecurityDescriptor(u"C:\\QZ\\Quenda"),
+            u"D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)");
+
+  // Below the program folders the folder keeps what they pass down.
+  dialog_ = FakeDialog{};
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_EQ(qztest::ReadHostFile(root_ + "/security.log").find("Ombra"), std::string::npos);
+  for (const win::MessageBoxRequest& m : Messages()) EXPECT_NE(m.type & 0xF, win::MB_YESNO) << win::WideToUtf8(m.text);
+}
+
+TEST_F(InstallDriver, AnExistingFolderThatUsersMayChangeIsUsedOnlyWhenTheUserSaysSo) {
+  QZ_NEEDS_EMULATED_MACHINE("the security descriptors that the emulated machine records");
+  qztest::PutEnv("QZ_MACHINE_ELEVATED", "1");
+  TurnUacOff();
+  dialog_.directory = u"C:\\Data\\Quenda";
+  ASSERT_FALSE(win::CreateDirectory(u"C:\\Data"));
+  ASSERT_FALSE(win::CreateDirectory(dialog_.directory));
+  AnswerQuestions(win::IDNO);
+  qz::OnInstallNow(dialog_);
+  EXPECT_FALSE(Started());
+  EXPECT_TRUE(win::ListDirectory(dialog_.directory).empty());
+  ASSERT_EQ(Messages().size(), 1u);
+  const win::MessageBoxRequest question = Messages()[0];
+  EXPECT_EQ(question.text, u"Users without administrator rights may change what is in the folder "
+                           u"\"C:\\Data\\Quenda\".\r\nWhat is installed there could be replaced by any of them and "
+                           u"then run with administrator rights, by the next update for one.\r\n\r\nInstall there "
+                           u"anyway?");
+  EXPECT_EQ(question.caption, u"Quenda Zorvel");
+  EXPECT_EQ(question.type, unsigned(win::MB_YESNO | win::MB_ICONWARNING | win::MB_DEFBUTTON2));
+
+  AnswerQuestions(win::IDYES);
+  qz::OnInstallNow(dialog_);
+  RunToCompletion();
+  EXPECT_TRUE(qz::FileExists(dialog_.directory + u"\\Zorvelx64.exe"));
+  // The folder keeps the permissions it had.
+  EXPECT_EQ(qztest::ReadHostFile(root_ + "/security.log").find("Data"), std::string::npos);
 }
 
 TEST_F(InstallDriver, ProductWindowsAreClosedAndOthersLeftAlone) {

@@ -93,8 +93,9 @@ TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
   OwnedEntry e = MakeEntry(std::string(3000, 'c'), true);
   const std::u16string full = u"The disk is full: free some space on it and run the installer again.";
   // Opens in order: 1 the destination, 2 the gzip reader, 3 the temporary
-  // file, 4 the source of the copy back. Writes: 1 the member, 2 the first
-  // decompressed block, 3 the copy back.
+  // file, which is held and never opened again, 4 the destination of the
+  // copy back (and 5 once more after clearing a read-only mark). Writes: 1
+  // the member, 2 the first decompressed block, 3 the copy back.
   struct Case {
     Op op;
     uint64_t nth, times;
@@ -114,7 +115,7 @@ TEST_F(MemberExtraction, FailuresOfEachStepGiveTheirTexts) {
       {Op::write, 2, 1, FileErrorKind::diskFull, EntryWriteKind::decompressionFailed,
        u"Could not write \"" + TempName() + u"\".\n" + full},
       {Op::read, 1, 1, FileErrorKind::hardIO, EntryWriteKind::decompressionFailed, u"C:\\f.txt: read error"},
-      {Op::open, 4, 1, FileErrorKind::accessDenied, EntryWriteKind::decompressionFailed,
+      {Op::open, 4, 2, FileErrorKind::accessDenied, EntryWriteKind::decompressionFailed,
        u"Trouble uncompressing file: \"C:\\f.txt\"\n    Disk full?  Permission problem?\nThis might be curable with fresh reboot."},
       {Op::write, 3, 1, FileErrorKind::diskFull, EntryWriteKind::decompressionFailed,
        u"Trouble uncompressing file: \"C:\\f.txt\"\n" + full},

@@ -5,6 +5,7 @@
 // new entry ("NEWPART").
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,9 @@
 
 #include "archive/database_doc.h"
 #include "archive/database_file.h"
+#include "platform/base/text.h"
+#include "platform/host/machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace qztest {
 
@@ -75,6 +79,33 @@ inline const UserDatabase& UserDatabaseNamed(const std::string& name) {
   for (const UserDatabase& db : UserDatabases())
     if (db.name == name) return db;
   throw std::out_of_range(name);
+}
+
+// The entries of a database as "name=value" texts, whatever its kind.
+inline std::vector<std::string> Entries(const std::string& name, std::u16string_view path) {
+  std::vector<std::string> out;
+  auto archive = [&](auto read, auto value) {
+    auto result = read(path);
+    if (!result) return;
+    for (const auto& r : (*result)->Records()) out.push_back(win::WideToUtf8(r->partNumber) + "=" + value(*r));
+  };
+  auto number = [](float v) { return std::to_string(int(v)); };
+  if (name == "standard.cap")
+    archive(qz::ReadDatabase<qz::CCapacitorDoc>, [&](const qz::CCapacitorRec& r) { return number(r.capacitance); });
+  else if (name == "standard.ind" || name == "standard.bead")
+    archive(qz::ReadDatabase<qz::CInductorDoc>, [&](const qz::CInductorRec& r) { return number(r.inductance); });
+  else if (name == "standard.res")
+    archive(qz::ReadDatabase<qz::CResistorDoc>, [&](const qz::CResistorRec& r) { return number(r.resistance); });
+  else {
+    std::string text = "\n" + qztest::ReadHostFile(win::HostPath(path));
+    for (size_t pos = 0; (pos = text.find("\n.model ", pos)) != std::string::npos; ++pos) {
+      size_t nameEnd = text.find(' ', pos + 8);
+      size_t v = text.find("V=", nameEnd);
+      out.push_back(text.substr(pos + 8, nameEnd - pos - 8) + "=" + text.substr(v + 2, 1));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace qztest

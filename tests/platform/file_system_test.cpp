@@ -146,6 +146,75 @@ TEST_F(FileSystem, EnvironmentDefaultsAndRemoval) {
   ::unsetenv("USERNAME");
 }
 
+TEST_F(FileSystem, AHeldTemporaryFileIsReadByOthersButNeverChanged) {
+  const std::u16string temp = win::UserProfileDirectory() + u"\\AppData\\Local\\Temp";
+  ::setenv("TMP", win::WideToUtf8(temp).c_str(), 1);
+  PutFile(temp + u"\\tmp1", "someone else's");
+  std::u16string name;
+  win::File held = win::CreateHeldTemporaryFile(&name);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(name, temp + u"\\tmp2");  // a name that was taken is never used
+  ASSERT_EQ(held.Write("shipped", 7), 7u);
+
+  // Everything another process (or this one, through the name) could do to
+  // change it is refused; reading is not.
+  EXPECT_EQ(win::File::Open(name, OpenMode::write).Error().kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::File::Open(name, OpenMode::readWrite).Error().kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::RemoveFile(name).kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::RenameFile(name, temp + u"\\moved", false).kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::RenameFile(temp + u"\\tmp1", name, true).kind, FileErrorKind::sharingViolation);
+  EXPECT_TRUE(win::File::Open(name, OpenMode::read));
+  // A reader that denies writers clashes with the holder's right to write,
+  // unless the holder is this process: then the holder denies them for it.
+  EXPECT_EQ(win::File::Open(name, OpenMode::read, Share::denyWrite).Error().kind, FileErrorKind::sharingViolation);
+  ASSERT_TRUE(held.Truncate());
+  ASSERT_EQ(held.Write("again", 5), 5u);
+  win::NoteHeldByThisProcess(name);
+  win::File reader = win::File::Open(name, OpenMode::read, Share::denyWrite);
+  ASSERT_TRUE(reader);
+  char bytes[8] = {};
+  EXPECT_EQ(reader.Read(bytes, sizeof bytes), 5u);
+  EXPECT_EQ(std::string(bytes), "again");
+  EXPECT_EQ(win::File::Open(name, OpenMode::write).Error().kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::RemoveFile(name).kind, FileErrorKind::sharingViolation);
+  win::ForgetHeldByThisProcess(name);
+  reader.Close();
+
+  held.Close();
+  EXPECT_FALSE(win::RemoveFile(name));
+}
+
+TEST_F(FileSystem, ThePrivateTemporaryFolderIsNewHeldAndGoesAtTheEnd) {
+  const std::u16string temp = win::UserProfileDirectory() + u"\\AppData\\Local\\Temp";
+  ::setenv("TMP", win::WideToUtf8(temp).c_str(), 1);
+  ASSERT_FALSE(win::CreateDirectory(temp + u"\\tmp1"));  // someone's folder of that name
+  const std::u16string kAdministratorsOnly = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  std::optional<std::u16string> folder = win::UsePrivateTemporaryFolder(kAdministratorsOnly);
+  ASSERT_EQ(folder, temp + u"\\tmp2\\");
+  EXPECT_EQ(win::GetSecurityDescriptor(temp + u"\\tmp2"), kAdministratorsOnly);
+  EXPECT_EQ(win::UsePrivateTemporaryFolder(kAdministratorsOnly), folder);  // one per process
+  EXPECT_EQ(win::TemporaryDirectory(), *folder);
+  EXPECT_EQ(win::TemporaryFileName(), *folder + u"tmp1");
+  std::u16string name;
+  win::File held = win::CreateHeldTemporaryFile(&name);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(name, *folder + u"tmp1");
+  // Nobody can take the folder away meanwhile.
+  EXPECT_EQ(win::RenameFile(temp + u"\\tmp2", temp + u"\\other", false).kind, FileErrorKind::sharingViolation);
+  EXPECT_EQ(win::RemoveDirectory(temp + u"\\tmp2").kind, FileErrorKind::sharingViolation);
+
+  // At the end it goes with what is left in it. (What another thread still
+  // holds open there would go when Windows starts next.)
+  held.Close();
+  win::RemovePrivateTemporaryFolder();
+  EXPECT_FALSE(HostExists(temp + u"\\tmp2"));
+  EXPECT_TRUE(HostExists(temp + u"\\tmp1"));
+  EXPECT_EQ(win::TemporaryDirectory(), temp + u"\\");
+  const std::string log = qztest::ReadHostFile(root_ + "/security.log");
+  const std::string line = win::WideToUtf8(temp) + "\\tmp2\t";
+  EXPECT_NE(log.find(line + win::WideToUtf8(kAdministratorsOnly) + "\n" + line + "-\n"), std::string::npos) << log;
+}
+
 TEST_F(FileSystem, FaultInjectorFailsTheNthOperationAndCounts) {
   using win::faults::Op;
   PutFile(u"C:\\a", "abc");

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <optional>
 
 #include "platform/base/text.h"
 #include "platform/host/fault_injection.h"
 #include "platform/host/machine.h"
+#include "platform/win/desktop_shell.h"
 #include "platform/win/environment.h"
 #include "platform/win/journal.h"
 #include "tests/support/scoped_env.h"
@@ -49,6 +50,24 @@ class Process : public qztest::TempMachine {
     return lines;
   }
 
+  // Starts the program by its path with the command line and waits: its
+  // exit code, or nothing with the reason in the last error.
+  static std::optional<DWORD> Run(const std::u16string& program, std::u16string commandLine,
+                                  const char16_t* directory = nullptr) {
+    STARTUPINFOW startup;
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, directory, &startup,
+                        &info))
+      return std::nullopt;
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+  }
+
   size_t handlesBefore_ = OpenHandleCount();
 };
 
@@ -78,54 +97,58 @@ TEST(CommandLine, ArgumentsSplitAsTheRuntimeSplitsThem) {
   EXPECT_EQ(item.rest, u"/c dir \"x\"");
 }
 
-TEST_F(Process, StartAndWaitGivesTheExitCode) {
+TEST_F(Process, AProgramGivenByItsPathRunsWithTheCommandLineAsItIs) {
   for (int code : {0, 3, 7, 255}) {
     SCOPED_TRACE(code);
     std::u16string path = u"C:\\bin\\exit" + Utf8ToWide(std::to_string(code)) + u".exe";
     PutScript(path, "exit " + std::to_string(code));
-    EXPECT_EQ(_wspawnl(_P_WAIT, path.c_str(), u"exit.exe", nullptr), code);
+    EXPECT_EQ(Run(path, u"exit.exe"), DWORD(code));
   }
-  // The extension may be left out, as the runtime tries .com and .exe.
-  EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\bin\\exit7", u"exit7", nullptr), 7);
-}
-
-TEST_F(Process, ArgumentsAreJoinedBySpacesAndSplitByTheProgram) {
   ASSERT_FALSE(CreateDirectory(u"C:\\work"));
   ASSERT_TRUE(SetCurrentDirectory(u"C:\\work"));
   PutRecorder(u"C:\\bin\\record.exe");
-  EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\bin\\record.exe", u"record.exe", u"/s", u"C:\\dir x\\a.dll", u"\"C:\\dir y\\b.dll\"",
-                     nullptr),
-            0);
+  // The first item names nothing: the program is the one given.
+  EXPECT_EQ(Run(u"C:\\bin\\record.exe", u"elsewhere.exe /s C:\\dir x\\a.dll \"C:\\dir y\\b.dll\""), 0u);
   EXPECT_EQ(RecordedLines(u"C:\\bin"), (std::vector<std::string>{root_ + "/drive_c/work", "C:\\work", "/s",
                                                                  "C:\\dir", "x\\a.dll", "C:\\dir y\\b.dll"}));
 }
 
-TEST_F(Process, ProgramsThatCannotStartGiveMinusOne) {
+TEST_F(Process, ProgramsThatCannotStartSetTheLastError) {
   PutFile(u"C:\\bin\\text.exe", "just text");
   PutFile(u"C:\\bin\\noexec.exe", "#!/bin/sh\nexit 0\n");
   ASSERT_FALSE(CreateDirectory(u"C:\\bin\\folder.exe"));
   struct Case {
     const char16_t* path;
-    int error;
+    DWORD error;
   } cases[] = {
-      {u"C:\\bin\\missing.exe", ENOENT},
-      {u"C:\\nowhere\\missing.exe", ENOENT},
-      {u"C:\\bin\\text.exe", ENOEXEC},
-      {u"C:\\bin\\noexec.exe", EACCES},
-      {u"C:\\bin\\folder.exe", EACCES},
+      {u"C:\\bin\\missing.exe", ERROR_FILE_NOT_FOUND},
+      {u"C:\\nowhere\\missing.exe", ERROR_PATH_NOT_FOUND},
+      {u"C:\\bin\\text.exe", ERROR_BAD_EXE_FORMAT},
+      {u"C:\\bin\\noexec.exe", ERROR_ACCESS_DENIED},
+      {u"C:\\bin\\folder.exe", ERROR_ACCESS_DENIED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.path));
-    errno = 0;
-    EXPECT_EQ(_wspawnl(_P_WAIT, c.path, u"x.exe", u"/s", nullptr), -1);
-    EXPECT_EQ(errno, c.error);
+    SetLastError(0);
+    EXPECT_EQ(Run(c.path, u"x.exe /s"), std::nullopt);
+    EXPECT_EQ(GetLastError(), c.error);
   }
   PutScript(u"C:\\bin\\ok.exe", "exit 0");
-  EXPECT_EQ(_wspawnl(_P_NOWAIT, u"C:\\bin\\ok.exe", u"ok.exe", nullptr), -1);
-  EXPECT_EQ(errno, EINVAL);
   faults::FailNth(faults::Op::processStart, 1, FileErrorKind::accessDenied);
-  EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\bin\\ok.exe", u"ok.exe", nullptr), -1);
-  EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\bin\\ok.exe", u"ok.exe", nullptr), 0);
+  EXPECT_EQ(Run(u"C:\\bin\\ok.exe", u"ok.exe"), std::nullopt);
+  EXPECT_EQ(Run(u"C:\\bin\\ok.exe", u"ok.exe"), 0u);
+}
+
+TEST_F(Process, TheSystemFolderIsTheMachinesWhateverTheEnvironmentSays) {
+  qztest::ScopedEnv root("SystemRoot", "C:\\Downloads");
+  PutRecorder(u"C:\\Downloads\\system32\\tool.exe", 9);
+  PutScript(u"C:\\windows\\system32\\tool.exe", "exit 4");
+  char16_t folder[MAX_PATH];
+  EXPECT_EQ(GetSystemDirectoryW(folder, MAX_PATH), 19u);
+  EXPECT_EQ(std::u16string(folder), u"C:\\windows\\system32");
+  EXPECT_EQ(GetSystemDirectoryW(folder, 19), 20u);  // the size needed, with the NUL
+  std::u16string line = u"tool.exe";
+  EXPECT_EQ(SearchProgramFile(line, true), u"C:\\windows\\system32\\tool.exe");
 }
 
 TEST_F(Process, CreateProcessFindsTheProgramAsWindowsDoes) {
@@ -211,31 +234,27 @@ TEST_F(Process, AWindowsProgramIsRecordedInTheJournal) {
   EXPECT_EQ(journal[0].exitCode, 0);
   EXPECT_EQ(journal[0].directory, dir);
   EXPECT_EQ(journal[0].elevation, u"elevated");
-  EXPECT_EQ(_wspawnl(_P_WAIT, (dir + u"\\Zorvelx64.exe").c_str(), u"Zorvelx64.exe", nullptr), 0);
+  EXPECT_EQ(Run(dir + u"\\Zorvelx64.exe", u"Zorvelx64.exe"), 0u);
   EXPECT_EQ(ReadJournal().size(), 2u);
 }
 
-TEST_F(Process, CommandProcessorRunsComspecWithSlashC) {
-  PutRecorder(u"C:\\shell\\command.exe", 4);
-  {
-    qztest::ScopedEnv comspec("COMSPEC", "C:\\shell\\command.exe");
-    EXPECT_NE(_wsystem(nullptr), 0);
-    EXPECT_EQ(_wsystem(u"regsvr32.exe /s \"C:\\a b\\x.dll\""), 4);
-    EXPECT_EQ(RecordedLines(u"C:\\shell"),
-              (std::vector<std::string>{root_ + "/drive_c", "C:\\", "/c", "regsvr32.exe", "/s", "C:\\a b\\x.dll"}));
-    EXPECT_EQ(win::system("\x80 \xe9t\xe9"), 4);  // 8-bit text is in the ANSI code page
-    EXPECT_EQ(RecordedLines(u"C:\\shell").at(3), "\xe2\x82\xac");
-    EXPECT_EQ(RecordedLines(u"C:\\shell").at(4), "\xc3\xa9t\xc3\xa9");
-  }
-  // Without COMSPEC the command processor of the system folder runs.
-  qztest::ScopedEnv unset("COMSPEC", "");
-  PutRecorder(u"C:\\windows\\system32\\cmd.exe", 6);
-  EXPECT_EQ(win::system("anything"), 6);
-  ASSERT_FALSE(RemoveFile(u"C:\\windows\\system32\\cmd.exe"));
-  EXPECT_EQ(_wsystem(nullptr), 0);
-  errno = 0;
-  EXPECT_EQ(_wsystem(u"anything"), -1);
-  EXPECT_EQ(errno, ENOENT);
+TEST_F(Process, TheDesktopsShellStartsAProgramWithoutElevation) {
+  const std::u16string dir = u"C:\\Program Files\\Ombra\\QuendaZorvel";
+  const std::u16string program = dir + u"\\Zorvelx64.exe";
+  PutFile(program, "MZ placeholder for Zorvelx64.exe of Quenda Zorvel\r\n");
+  EXPECT_TRUE(ShellExecuteAsDesktopUser(program, dir));
+  std::vector<JournalEntry> journal = ReadJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].program, u"start");
+  EXPECT_EQ(journal[0].arguments, program);
+  EXPECT_EQ(journal[0].directory, dir);
+  EXPECT_EQ(journal[0].elevation, u"not elevated");
+
+  // Nothing to start, or no shell on the desktop to ask: refused, nothing runs.
+  EXPECT_FALSE(ShellExecuteAsDesktopUser(dir + u"\\missing.exe", dir));
+  qztest::ScopedEnv none("QZ_MACHINE_DESKTOP", "none");
+  EXPECT_FALSE(ShellExecuteAsDesktopUser(program, dir));
+  EXPECT_EQ(ReadJournal().size(), 1u);
 }
 
 TEST_F(Process, ShortPathsAreTheLongPathsOfExistingFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/base/text.h"
 #include "platform/host/file_system.h"
@@ -17,6 +18,8 @@ namespace {
 using namespace win;
 
 const std::u16string kRegsvr32 = u"C:\\windows\\system32\\regsvr32.exe";
+const std::u16string kCmd = u"C:\\windows\\system32\\cmd.exe";
+const std::u16string kRunas = u"C:\\windows\\system32\\runas.exe";
 const std::u16string kProduct = u"C:\\Program Files\\Ombra\\QuendaZorvel";
 
 class SystemTools : public qztest::TempMachine {
@@ -25,6 +28,28 @@ class SystemTools : public qztest::TempMachine {
     TempMachine::SetUp();
     PutFile(kProduct + u"\\ASCx64.dll", "MZ placeholder");
     PutFile(kProduct + u"\\Zorvelx64.exe", "MZ placeholder for Zorvelx64.exe of Quenda Zorvel\r\n");
+  }
+
+  // Starts a program of the machine by its path and waits: its exit code,
+  // or nothing when it could not be started.
+  static std::optional<DWORD> Run(const std::u16string& program, std::u16string commandLine) {
+    STARTUPINFOW startup;
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info;
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+      return std::nullopt;
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+  }
+
+  // The command processor of the system folder, "cmd /c command".
+  static std::optional<DWORD> RunCommand(std::u16string_view command) {
+    return Run(kCmd, u"cmd.exe /c " + std::u16string(command));
   }
 
   // The journal's lines as "program|arguments|exit code|directory|elevation".
@@ -50,32 +75,29 @@ TEST_F(SystemTools, Regsvr32SucceedsForAnExistingDll) {
   const std::u16string dll = kProduct + u"\\ASCx64.dll";
   const std::u16string quoted = u"\"" + dll + u"\"";
   struct Case {
-    std::vector<const char16_t*> args;
-    int exitCode;
+    std::u16string arguments;
+    DWORD exitCode;
     std::string journal;
   } cases[] = {
-      {{u"/s", quoted.c_str()}, 0, "regsvr32|/s \"" + WideToUtf8(dll) + "\"|0|C:\\|elevated"},
-      {{u"/s", u"/u", quoted.c_str()}, 0, "regsvr32|/s /u \"" + WideToUtf8(dll) + "\"|0|C:\\|elevated"},
-      {{u"/s", dll.c_str()}, 3, "regsvr32|/s " + WideToUtf8(dll) + "|3|C:\\|elevated"},  // split at the space
-      {{u"/s", u"C:\\missing.dll"}, 3, "regsvr32|/s C:\\missing.dll|3|C:\\|elevated"},
-      {{u"/s", u""}, 1, "regsvr32|/s |1|C:\\|elevated"},  // no DLL at all
+      {u"/s " + quoted, 0, "regsvr32|/s \"" + WideToUtf8(dll) + "\"|0|C:\\|elevated"},
+      {u"/s /u " + quoted, 0, "regsvr32|/s /u \"" + WideToUtf8(dll) + "\"|0|C:\\|elevated"},
+      {u"/s " + dll, 3, "regsvr32|/s " + WideToUtf8(dll) + "|3|C:\\|elevated"},  // split at the space
+      {u"/s C:\\missing.dll", 3, "regsvr32|/s C:\\missing.dll|3|C:\\|elevated"},
+      {u"/s ", 1, "regsvr32|/s |1|C:\\|elevated"},  // no DLL at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.journal);
     std::remove(JournalPath().c_str());
-    std::vector<const char16_t*> argv = {u"regsvr32.exe"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    argv.push_back(nullptr);
-    EXPECT_EQ(_wspawnv(_P_WAIT, kRegsvr32.c_str(), argv.data()), c.exitCode);
+    EXPECT_EQ(Run(kRegsvr32, u"regsvr32.exe " + c.arguments), c.exitCode);
     EXPECT_EQ(Journal(), std::vector<std::string>{c.journal});
   }
 }
 
 TEST_F(SystemTools, CommandProcessorRunsRegsvr32ByName) {
   ASSERT_TRUE(SetCurrentDirectory(kProduct));
-  EXPECT_EQ(win::system(("regsvr32.exe /s \"" + WideToUtf8(kProduct) + "\\ASCx64.dll\"").c_str()), 0);
-  EXPECT_EQ(win::system("regsvr32 /s ASCx64.dll"), 0);  // found in system32, the DLL in the current directory
-  EXPECT_EQ(win::system("regsvr32.exe /s ASYx64.dll"), 3);
+  EXPECT_EQ(RunCommand(u"regsvr32.exe /s \"" + kProduct + u"\\ASCx64.dll\""), 0u);
+  EXPECT_EQ(RunCommand(u"regsvr32 /s ASCx64.dll"), 0u);  // found in system32, the DLL in the current directory
+  EXPECT_EQ(RunCommand(u"regsvr32.exe /s ASYx64.dll"), 3u);
   std::string dir = WideToUtf8(kProduct);
   EXPECT_EQ(Journal(), (std::vector<std::string>{
                            "regsvr32|/s \"" + dir + "\\ASCx64.dll\"|0|" + dir + "|elevated",
@@ -87,10 +109,16 @@ TEST_F(SystemTools, CommandProcessorRunsRegsvr32ByName) {
                        }));
 }
 
-TEST_F(SystemTools, CommandProcessorWorksWithoutComspec) {
-  qztest::ScopedEnv unset("COMSPEC", "");
-  EXPECT_EQ(win::system(("regsvr32.exe /s " + WideToUtf8(kProduct) + "\\ASCx64.dll").c_str()), 3);  // unquoted space
-  EXPECT_EQ(Journal().size(), 2u);
+TEST_F(SystemTools, TheCommandProcessorFindsAProgramInTheCurrentFolderFirst) {
+  // What a planted program in the current folder gets from anyone who runs
+  // a system program by name through the command processor.
+  PutFile(u"C:\\Downloads\\regsvr32.exe", "MZ planted");
+  ASSERT_TRUE(SetCurrentDirectory(u"C:\\Downloads"));
+  EXPECT_EQ(RunCommand(u"regsvr32.exe /s x.dll"), 0u);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "start|C:\\Downloads\\regsvr32.exe /s x.dll|0|C:\\Downloads|elevated",
+                           "cmd|/c regsvr32.exe /s x.dll|0|C:\\Downloads|elevated",
+                       }));
 }
 
 TEST_F(SystemTools, CommandProcessorRefusesWhatItCannotRun) {
@@ -105,21 +133,19 @@ TEST_F(SystemTools, CommandProcessorRefusesWhatItCannotRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.command));
-    EXPECT_EQ(_wsystem(c.command), c.exitCode);
+    EXPECT_EQ(RunCommand(c.command), DWORD(c.exitCode));
   }
   // cmd without /c has nothing to do here.
-  EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\windows\\system32\\cmd.exe", u"cmd.exe", u"/k", u"dir", nullptr), 1);
+  EXPECT_EQ(Run(kCmd, u"cmd.exe /k dir"), 1u);
 }
 
 TEST_F(SystemTools, RunasStartsTheProductWithoutElevation) {
   const std::u16string exe = kProduct + u"\\Zorvelx64.exe";
-  std::u16string command = u"runas /trustlevel:0x20000 \"" + exe + u"\"";
-  EXPECT_EQ(_wsystem(command.c_str()), 0);
+  EXPECT_EQ(Run(kRunas, u"runas.exe /trustlevel:0x20000 \"" + exe + u"\""), 0u);
   std::string path = WideToUtf8(exe);
   EXPECT_EQ(Journal(), (std::vector<std::string>{
                            "start|" + path + "|0|C:\\|not elevated",
                            "runas|/trustlevel:0x20000 \"" + path + "\"|0|C:\\|elevated",
-                           "cmd|/c runas /trustlevel:0x20000 \"" + path + "\"|0|C:\\|elevated",
                        }));
 }
 
@@ -137,8 +163,7 @@ TEST_F(SystemTools, RunasRefusesOtherUsesClearly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.arguments));
-    std::u16string line = u"runas.exe " + c.arguments;
-    EXPECT_EQ(_wspawnl(_P_WAIT, u"C:\\windows\\system32\\runas.exe", line.c_str(), nullptr), c.exitCode);
+    EXPECT_EQ(Run(kRunas, u"runas.exe " + c.arguments), DWORD(c.exitCode));
   }
   EXPECT_EQ(ReadJournal().size(), 5u);
 }
@@ -146,8 +171,8 @@ TEST_F(SystemTools, RunasRefusesOtherUsesClearly) {
 TEST_F(SystemTools, AMissingHostProgramMeansTheToolCannotStart) {
   qztest::ScopedEnv missing("QZ_SYSTEM_TOOLS", "/nonexistent/qzsystemtools");
   EXPECT_EQ(SystemToolsProgram(), "");
-  EXPECT_EQ(_wspawnl(_P_WAIT, kRegsvr32.c_str(), u"regsvr32.exe", u"/s", u"x.dll", nullptr), -1);
-  EXPECT_EQ(win::system("regsvr32.exe /s x.dll"), -1);
+  EXPECT_EQ(Run(kRegsvr32, u"regsvr32.exe /s x.dll"), std::nullopt);
+  EXPECT_EQ(RunCommand(u"regsvr32.exe /s x.dll"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // QZ_SYSTEM_ROOT, and removed with everything on it afterwards.
 #include <stdlib.h>
 
+#include "platform/host/file_system.h"
 #include "platform/host/machine.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_machine.h"
@@ -24,6 +25,7 @@ void TempMachine::SetUp() {
 }
 
 void TempMachine::TearDown() {
+  win::RemovePrivateTemporaryFolder();
   for (const char* name : {"TMP", "TEMP", "COMSPEC"}) ::unsetenv(name);
   StopRecording();
   folder_.reset();

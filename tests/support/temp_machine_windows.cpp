@@ -146,6 +146,7 @@ void TempMachine::SetUp() {
 }
 
 void TempMachine::TearDown() {
+  win::RemovePrivateTemporaryFolder();
   StopRecording();
   if (!snapshot_) return;
   win::SetCurrentDirectory(snapshot_->currentDirectory);

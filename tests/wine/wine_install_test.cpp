@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -71,16 +72,6 @@ std::string Today() {
   std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
   return date;
 }
-
-// Skips the test with the reason, or fails it under CI, where the Wine
-// checks must run.
-#define REQUIRE_WINE()                                                          \
-  do {                                                                          \
-    if (std::optional<std::string> why = qztest::WineUnavailable()) {           \
-      if (std::getenv("CI")) FAIL() << "the Wine tests cannot run: " << *why;   \
-      GTEST_SKIP() << "the Wine tests cannot run: " << *why;                    \
-    }                                                                           \
-  } while (0)
 
 // Every regular file below a host folder, by its path relative to it.
 std::set<std::string> FilesBelow(const std::string& folder) {
@@ -168,13 +159,14 @@ class WineInstall : public ::testing::Test {
 
   // The installed tree against the packed one: every file byte for byte,
   // with its read-only mark, and the files of the other architecture absent.
-  void ExpectInstalledTree(const WinePrefix& prefix, const std::set<std::string>& leftOut) {
-    const std::string installed = prefix.Host(kDirectory);
+  void ExpectInstalledTree(const WinePrefix& prefix, const std::set<std::string>& leftOut,
+                           const std::string& tree = WindowsPackedTree(), const std::string& directory = kDirectory) {
+    const std::string installed = prefix.Host(directory);
     std::set<std::string> expected = {"uninstall.info", "stamp.bin"};
-    for (const std::string& file : FilesBelow(WindowsPackedTree())) {
+    for (const std::string& file : FilesBelow(tree)) {
       if (leftOut.count(file)) continue;
       expected.insert(file);
-      const std::string packed = WindowsPackedTree() + "/" + file;
+      const std::string packed = tree + "/" + file;
       EXPECT_EQ(qztest::ReadHostFile(installed + "/" + file), qztest::ReadHostFile(packed)) << file;
       EXPECT_EQ(IsReadOnly(installed + "/" + file), IsReadOnly(packed)) << file;
     }
@@ -293,7 +285,8 @@ class WineInstall : public ::testing::Test {
   // Puts a user's own entries into all eight installed databases, runs the
   // update (by default the installer again, silently, which updates an
   // installation it finds) and checks that they survived beside the shipped
-  // ones, with each database's backup holding the user's file.
+  // ones, with each database's backup holding the user's file, and nothing
+  // else came in.
   void ExpectUpdateKeepsUserEntries(const WinePrefix& prefix,
                                     const std::function<ProcessResult()>& update = {}) {
     const std::string cmp = prefix.Host(kDirectory + "\\lib\\cmp") + "/";
@@ -318,6 +311,7 @@ class WineInstall : public ::testing::Test {
       std::vector<std::string> merged = Records(cmp + file, kind);
       for (const std::string& record : own[kind])
         EXPECT_NE(std::find(merged.begin(), merged.end(), record), merged.end()) << record;
+      EXPECT_EQ(qztest::ReadHostFile(cmp + file).find("INJECTED"), std::string::npos);
     }
   }
 };
@@ -801,6 +795,229 @@ TEST_F(EmulationAgainstWine, TheSameInstallationAndUpdate) {
   wineRun = InstallSilently(prefix);
   ASSERT_TRUE(wineRun.Exited(0)) << wineRun.Describe() << "\n" << wineRun.out << wineRun.err;
   ExpectSameTree(emulated, wine);
+}
+
+// ---- An ordinary user against the elevated installer ----------------------
+//
+// The installer runs from the user's Downloads folder, which is also its
+// current folder, as the Wine account (elevated: Wine elevates every
+// program), and everything the user can plant is there: programs named as
+// the system's (the helper qzplanted, which notes who ran it), batch files
+// of those names, DLLs of the names that programs load by name (marker DLLs,
+// preferred by Wine over its own), a COMSPEC of the user's own in
+// HKCU\Environment pointing at more of them. The payload's main executables
+// are above the size decompressed in memory (QuendaZorvelSetupLarge), so
+// that they go through a temporary file, and they are qzplanted as well, so
+// that the product's start can be seen.
+
+const std::string kMarkers = "C:\\users\\Public\\qzmarkers";
+const std::string kEvil = "C:\\users\\Public\\evil";
+const char* const kMarkerDlls[] = {"uxtheme", "version", "dwmapi", "propsys", "cryptbase", "userenv"};
+
+std::string WindowsTool(const std::string& name) { return qztest::WindowsBuild() + "/tests/windows/" + name; }
+std::string LargeSetupExe() { return WindowsTool("QuendaZorvelSetupLarge.exe"); }
+std::string LargeTree() { return WindowsTool("large-product"); }
+
+// Wine prefers DLLs of these names beside a program over its own.
+qztest::EnvChanges NativeMarkerDlls() {
+  return {{"WINEDLLOVERRIDES",
+           "mscoree,mshtml=;winemenubuilder.exe=d;uxtheme,version,dwmapi,propsys,cryptbase,userenv=n,b"}};
+}
+
+// UTF-16 text as the helpers write it, narrowed (their paths are ASCII).
+std::string Narrow(const std::string& utf16) {
+  std::string out;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) out += utf16[i];
+  return out;
+}
+
+std::string Downloads(const WinePrefix& prefix) { return "C:\\users\\" + prefix.UserName() + "\\Downloads"; }
+
+// A small text file put into the prefix as the user's.
+void PutText(const WinePrefix& prefix, const std::string& windowsPath, const std::string& text) {
+  qztest::TempDir folder("qz-wine-text");
+  qztest::WriteHostFile(folder.Path("text"), text);
+  prefix.PutFile(windowsPath, folder.Path("text"));
+}
+
+// Everything of the user's that must play no part, in the installer's
+// folder and where a COMSPEC of the user's points.
+void PlantAttacks(const WinePrefix& prefix) {
+  const std::string downloads = Downloads(prefix);
+  prefix.PutFile(downloads + "\\QuendaZorvelSetupLarge.exe", LargeSetupExe());
+  for (const std::string& folder : {downloads, kEvil})
+    for (const char* program : {"runas.exe", "regsvr32.exe", "cmd.exe"})
+      prefix.PutFile(folder + "\\" + program, WindowsTool("qzplanted.exe"));
+  for (const char* batch : {"runas.bat", "regsvr32.bat"})
+    PutText(prefix, downloads + "\\" + batch, "echo %0 %* >> " + kMarkers + "\\ran.txt\r\n");
+  for (const char* dll : kMarkerDlls)
+    prefix.PutFile(downloads + "\\" + dll + ".dll", WindowsTool(std::string("markers/") + dll + ".dll"));
+  ProcessResult set = prefix.Run({"reg", "add", "HKCU\\Environment", "/v", "COMSPEC", "/d", kEvil + "\\cmd.exe", "/f"});
+  ASSERT_TRUE(set.Exited(0)) << set.out << set.err;
+}
+
+// What the planted files saw: the marker DLLs that were loaded and the
+// programs that ran (with who started them).
+std::set<std::string> Markers(const WinePrefix& prefix) {
+  std::set<std::string> found;
+  const std::string folder = prefix.Host(kMarkers);
+  if (fs::exists(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+  return found;
+}
+
+// The same without what Wine itself loads before the program's first
+// instruction: Wine's own user32 imports version.dll, and Wine resolves its
+// builtin DLLs' imports through the program's folder (and ignores the
+// DependentLoadFlags that would say otherwise). Windows resolves the imports
+// of its KnownDLLs, user32 among them, from the system folder.
+std::set<std::string> MarkersAfterStart(const WinePrefix& prefix) {
+  std::set<std::string> found = Markers(prefix);
+  found.erase("version.dll.loaded");
+  return found;
+}
+std::string Ran(const WinePrefix& prefix) {
+  return Narrow(qztest::ReadHostFile(prefix.Host(kMarkers + "\\ran.txt")));
+}
+// Every marker file with what it holds, for a failure's message.
+std::string MarkerContents(const WinePrefix& prefix) {
+  std::string text;
+  for (const std::string& name : Markers(prefix))
+    text += name + ": " + Narrow(qztest::ReadHostFile(prefix.Host(kMarkers + "\\" + name))) + "\n";
+  return text;
+}
+
+// A silent run of the installer from Downloads. Unless told that other
+// programs are still running, it waits until the prefix is idle.
+ProcessResult InstallFromDownloads(const WinePrefix& prefix, bool waitUntilIdle = true) {
+  qztest::EnvChanges env = NativeMarkerDlls();
+  env.insert(env.end(), {{"QZ_UI", "console"}, {"QZ_VIRTUAL_TIME", "1"}});
+  ProcessResult run = prefix.Run({Downloads(prefix) + "\\QuendaZorvelSetupLarge.exe", "-AcceptedLicense"}, env,
+                                 qztest::kChildTimeLimit, prefix.Host(Downloads(prefix)));
+  if (waitUntilIdle) prefix.WaitUntilIdle();
+  return run;
+}
+
+// The user's TMP, as the installer sees it.
+std::string Tmp(const WinePrefix& prefix) {
+  std::vector<std::string> lines = Lines(prefix.Run({"cmd", "/c", "echo", "%TMP%"}).out);
+  return lines.empty() ? std::string() : lines[0];
+}
+
+class WineAttacks : public WineInstall {};
+
+TEST_F(WineAttacks, NothingAnOrdinaryUserPlantsOrChangesReachesTheInstallationOn64BitWindows) {
+  WinePrefix prefix(WineArch::win64);
+  // The marker DLLs beside a program that loads them by name, with nothing
+  // restricting where the system looks, are loaded: the test sees a load.
+  const std::string control = "C:\\users\\Public\\control";
+  prefix.PutFile(control + "\\qzloadcontrol.exe", WindowsTool("qzloadcontrol.exe"));
+  for (const char* dll : kMarkerDlls)
+    prefix.PutFile(control + "\\" + dll + ".dll", WindowsTool(std::string("markers/") + dll + ".dll"));
+  ProcessResult loaded = prefix.Run({control + "\\qzloadcontrol.exe"}, NativeMarkerDlls());
+  ASSERT_TRUE(loaded.Exited(0)) << loaded.Describe() << loaded.out << loaded.err;
+  std::set<std::string> expected;
+  for (const char* dll : kMarkerDlls) expected.insert(std::string(dll) + ".dll.loaded");
+  ASSERT_EQ(Markers(prefix), expected) << loaded.out;
+  fs::remove_all(prefix.Host(kMarkers));
+
+  PlantAttacks(prefix);
+  ProcessResult first = InstallFromDownloads(prefix);
+  ASSERT_TRUE(first.Exited(0)) << first.Describe() << "\n" << first.out << first.err;
+  ExpectInstalledTree(prefix, {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"}, LargeTree());
+  EXPECT_EQ(MarkersAfterStart(prefix), std::set<std::string>{}) << MarkerContents(prefix);
+
+  // The update, with a program of the user's that tries to change every
+  // file it sees in TMP and below while the installer works there.
+  const std::string tmp = Tmp(prefix);
+  ASSERT_FALSE(tmp.empty());
+  const std::string stop = "C:\\users\\Public\\qzstop";
+  std::string watched;
+  ExpectUpdateKeepsUserEntries(prefix, [&] {
+    prefix.PutFile(Downloads(prefix) + "\\qzwatch.exe", WindowsTool("qzwatch.exe"));
+    qztest::Child watcher = prefix.Start({Downloads(prefix) + "\\qzwatch.exe", tmp, stop});
+    std::this_thread::sleep_for(500ms);  // the watcher runs before the installer starts
+    ProcessResult update = InstallFromDownloads(prefix, false);
+    qztest::WriteHostFile(prefix.Host(stop), "stop");
+    ProcessResult watch = watcher.Wait();
+    prefix.WaitUntilIdle();
+    EXPECT_TRUE(watch.Exited(0)) << watch.Describe() << watch.err;
+    watched = watch.out;
+    return update;
+  });
+  EXPECT_EQ(qztest::ReadHostFile(prefix.Host(kDirectory + "\\Zorvelx64.exe")),
+            qztest::ReadHostFile(LargeTree() + "/Zorvelx64.exe"));
+  // The watcher saw the installer's temporary files and was refused: one
+  // that saw nothing would prove nothing.
+  unsigned seen = 0, refused = 0, changed = 0, hidden = 0;
+  ASSERT_EQ(std::sscanf(watched.c_str(), "seen=%u refused=%u changed=%u hidden=%u", &seen, &refused, &changed, &hidden),
+            4)
+      << watched;
+  EXPECT_GT(seen, 0u) << watched;
+  EXPECT_GT(refused, 0u) << watched;
+  EXPECT_EQ(MarkersAfterStart(prefix), std::set<std::string>{}) << MarkerContents(prefix);
+}
+
+TEST_F(WineAttacks, NeitherThePlantedProgramsNorComspecRunOn32BitWindows) {
+  WinePrefix prefix(WineArch::win32);
+  PlantAttacks(prefix);
+  // The first installation registers through the fallback (the x64 pair is
+  // missing), the second unregisters the installed pair first.
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult installed = InstallFromDownloads(prefix);
+    ASSERT_TRUE(installed.Exited(0)) << installed.Describe() << "\n" << installed.out << installed.err;
+    if (run == 0) ExpectInstalledTree(prefix, {"Zorvelx64.exe", "ASCx64.dll", "ASYx64.dll"}, LargeTree());
+  }
+  EXPECT_EQ(MarkersAfterStart(prefix), std::set<std::string>{}) << MarkerContents(prefix);
+}
+
+// Elevated under UAC the product is started by the desktop's shell as its
+// user, not by a runas of the user's; a new folder outside the program
+// folders gets their protection.
+TEST_F(WineDialogs, TheDesktopsShellStartsTheProductAndAFreshFolderIsProtected) {
+  WinePrefix prefix(WineArch::win64);
+  ASSERT_TRUE(prefix.Run({"reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"})
+                  .Exited(0));
+  for (const char* view : {"/reg:32", "/reg:64"})
+    ASSERT_TRUE(prefix.Run({"reg", "add", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", "/v",
+                            "EnableLUA", "/t", "REG_DWORD", "/d", "1", "/f", view})
+                    .Exited(0));
+  PlantAttacks(prefix);
+  const std::string folder = "C:\\QZ";
+  qztest::EnvChanges env = NativeMarkerDlls();
+  const qztest::EnvChanges display = OnDisplay();
+  env.insert(env.end(), display.begin(), display.end());
+  qztest::Child setup =
+      prefix.Start({Downloads(prefix) + "\\QuendaZorvelSetupLarge.exe"}, env, prefix.Host(Downloads(prefix)));
+  ProcessResult driven = Drive(prefix, {kMainDialog, "click:1003", "text:1001:" + folder, "click:1007", "box:1",
+                                        "gone:Quenda Zorvel Installer"});
+  EXPECT_TRUE(driven.Exited(0)) << driven.Describe() << "\n" << driven.err;
+  ProcessResult ended = setup.Wait();
+  EXPECT_TRUE(ended.Exited(0)) << ended.Describe() << "\n" << ended.out << ended.err;
+  ExpectInstalledTree(prefix, {"Zorvelx86.exe", "ASCx86.dll", "ASYx86.dll"}, LargeTree(), folder);
+
+  // The shell starts the product on its own time.
+  for (int i = 0; i < 100 && Ran(prefix).empty(); ++i) std::this_thread::sleep_for(100ms);
+  prefix.WaitUntilIdle();
+  const std::vector<std::string> ran = Lines(Ran(prefix));
+  ASSERT_EQ(ran.size(), 1u) << Ran(prefix);
+  EXPECT_EQ(ran[0].rfind(folder + "\\Zorvelx64.exe\texplorer.exe\t", 0), 0u) << ran[0];
+  std::set<std::string> seen = MarkersAfterStart(prefix);
+  seen.erase("ran.txt");
+  EXPECT_EQ(seen, std::set<std::string>{}) << MarkerContents(prefix);
+
+  // The folder's DACL as the system reads it back, against a folder made
+  // with the protection of the program folders and one made without.
+  auto read = [&](const std::vector<std::string>& argv) {
+    ProcessResult r = prefix.Run(argv);
+    EXPECT_TRUE(r.Exited(0)) << r.Describe() << r.out << r.err;
+    return r.out;
+  };
+  const std::string qzdacl = WindowsTool("qzdacl.exe");
+  const std::string installed = read({qzdacl, "read", folder});
+  EXPECT_EQ(installed, read({qzdacl, "make", "C:\\protected", "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"}));
+  ASSERT_TRUE(prefix.Run({"cmd", "/c", "mkdir", "C:\\plain"}).Exited(0));
+  EXPECT_NE(installed, read({qzdacl, "read", "C:\\plain"}));
 }
 
 }  // namespace

@@ -153,20 +153,21 @@ WinePrefix::WinePrefix(WineArch arch) : folder_("qz-wine"), path_(folder_.Path("
 WinePrefix::~WinePrefix() { RunWine({.argv = {"wineserver", "-k"}, .env = env_, .timeLimit = 30s}); }
 
 ProcessResult WinePrefix::Run(const std::vector<std::string>& argv, const EnvChanges& env,
-                              std::chrono::milliseconds timeLimit) const {
+                              std::chrono::milliseconds timeLimit, const std::string& hostFolder) const {
   std::vector<std::string> command = {"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
   // The server keeps the registry in memory between runs; the tests read it
   // only through `reg`, and the files a program wrote are on disk when it ends.
-  return RunWine({.argv = command, .env = With(env_, env), .timeLimit = timeLimit});
+  return RunWine({.argv = command, .env = With(env_, env), .directory = hostFolder, .timeLimit = timeLimit});
 }
 
 void WinePrefix::WaitUntilIdle() const { WaitForServer(env_); }
 
-Child WinePrefix::Start(const std::vector<std::string>& argv, const EnvChanges& env) const {
+Child WinePrefix::Start(const std::vector<std::string>& argv, const EnvChanges& env,
+                        const std::string& hostFolder) const {
   std::vector<std::string> command = {"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
-  return Child({.argv = AsWineUser(command), .env = With(env_, env)});
+  return Child({.argv = AsWineUser(command), .env = With(env_, env), .directory = hostFolder});
 }
 
 ProcessResult WinePrefix::QueryRegistry(const std::string& key, const std::string& view) const {
@@ -177,6 +178,19 @@ std::string WinePrefix::Host(const std::string& windowsPath) const {
   std::string path = path_ + "/drive_c";
   for (size_t i = 2; i < windowsPath.size(); ++i) path += windowsPath[i] == '\\' ? '/' : windowsPath[i];
   return path;
+}
+
+void WinePrefix::PutFile(const std::string& windowsPath, const std::string& hostFile) const {
+  const fs::path target = Host(windowsPath);
+  std::vector<fs::path> made;
+  for (fs::path folder = target.parent_path(); !fs::exists(folder); folder = folder.parent_path())
+    made.insert(made.begin(), folder);
+  for (const fs::path& folder : made) {
+    fs::create_directory(folder);
+    GiveToWineUser(folder.string());
+  }
+  fs::copy_file(hostFile, target, fs::copy_options::overwrite_existing);
+  GiveToWineUser(target.string());
 }
 
 std::string WinePrefix::UserName() const {

@@ -103,6 +103,18 @@ void WriteDemoTree(const fs::path& root) {
   }
 }
 
+void WriteDemoTreeWithLargePrograms(const fs::path& root, const std::string& program) {
+  WriteDemoTree(root);
+  Random r(9437184);
+  // Text that repeats, which packs into a small member.
+  const std::string block = TextLike(r, 65536, "large");
+  for (const char* exe : {"Zorvelx64.exe", "Zorvelx86.exe"}) {
+    std::string large = program.empty() ? "MZ placeholder for " + std::string(exe) + " of Quenda Zorvel\r\n" : program;
+    while (large.size() < (size_t(9) << 20)) large += block;
+    WriteFile(root / exe, large);
+  }
+}
+
 void WriteFullScaleTree(const fs::path& root) {
   // Files of at most this many bytes are stored plain by the packer.
   constexpr uint64_t kPlainLimit = 1024;

@@ -29,6 +29,11 @@ void WriteArchiveDatabases(const std::filesystem::path& cmpDir, Random& random, 
 
 // The whole demo product (a few hundred files).
 void WriteDemoTree(const std::filesystem::path& root);
+// The demo product with main executables above the size that the installer
+// decompresses in memory (8 MiB), so that they take the way through a
+// temporary file; for tests. Each is the given program's bytes (a program
+// runs whatever follows its image), else a placeholder, filled up to 9 MiB.
+void WriteDemoTreeWithLargePrograms(const std::filesystem::path& root, const std::string& program = {});
 // The full-scale tree: 8592 files, 99,317,150 bytes, 4145 compressible files,
 // 2742 plain files of at most 1024 bytes and 1705 larger incompressible files.
 void WriteFullScaleTree(const std::filesystem::path& root);
